@@ -1,0 +1,13 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(zt_options INTERFACE)
+target_compile_options(zt_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false positives for coroutine frames and std::variant moves.
+  target_compile_options(zt_options INTERFACE -Wno-maybe-uninitialized -Wno-dangling-reference -fcoroutines)
+endif()
+if(ZT_SANITIZE)
+  target_compile_options(zt_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zt_options INTERFACE -fsanitize=address,undefined)
+endif()
