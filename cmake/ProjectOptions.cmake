@@ -2,7 +2,9 @@
 add_library(zt_options INTERFACE)
 target_compile_options(zt_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+  # Designated initialisers leave the other members at their defaults on purpose.
+  -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false positives for coroutine frames and std::variant moves.
   target_compile_options(zt_options INTERFACE -Wno-maybe-uninitialized -Wno-dangling-reference -fcoroutines)

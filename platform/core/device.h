@@ -1,0 +1,141 @@
+#pragma once
+// One running copy of the game on one phone. Everything the game keeps "for the whole process" lives
+// here, so several devices can share one process: the loaded scene, time, sequences, the resource
+// and preference stores, the log, the random source, installed services and the game's own static
+// state. Code that the game calls static reaches the running device through Device::Current(),
+// which a Scope sets for the duration of every call into the device.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/core/device_service.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/resources.h"
+#include "platform/core/scene.h"
+#include "platform/core/scheduler.h"
+#include "platform/core/templates.h"
+#include "platform/core/time.h"
+#include "platform/storage/prefs_store.h"
+
+namespace platform {
+
+struct DeviceOptions {
+  std::string name = "device";
+  std::uint64_t seed = 1;
+  std::filesystem::path dataDir;        // settings assets; empty: $ZT_DATA_DIR or ./data
+  std::unique_ptr<PrefsStore> prefs;    // null: an in-memory store
+  bool echoLog = false;                 // also print log lines to stderr
+};
+
+class Device {
+ public:
+  explicit Device(DeviceOptions options = {});
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // The device whose code is running now. Calling it outside any device scope is a programming
+  // error and throws std::logic_error.
+  static Device& Current();
+  static Device* TryCurrent();
+
+  class Scope {
+   public:
+    explicit Scope(Device& device);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Device* previous_;
+  };
+
+  // Advances one frame of `dt` seconds (see the frame order in device.cpp).
+  void Tick(double dt);
+  // Runs `fn` inside this device's scope (for tests and tools calling into the game).
+  template <typename F>
+  decltype(auto) Run(F&& fn) {
+    Scope scope(*this);
+    return std::forward<F>(fn)();
+  }
+
+  const std::string& name() const { return name_; }
+  const Time& time() const { return time_; }
+  Time& mutableTime() { return time_; }
+  Scene& scene() { return *scene_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  ResourceStore& resources() { return resources_; }
+  PrefsStore& prefs() { return *prefs_; }
+  TemplateRegistry& templates() { return templates_; }
+  SceneRegistry& scenes() { return scenes_; }
+
+  // Scene changes take effect at the end of the frame, as the engine does.
+  void LoadScene(std::string sceneName);
+  // Loads at once (start-up, tests).
+  void LoadSceneNow(const std::string& sceneName);
+  const std::string& sceneName() const { return scene_->name(); }
+  bool isSceneLoadPending() const { return !pendingScene_.empty(); }
+  // Called after every scene load with the new scene's name.
+  void OnSceneLoaded(std::function<void(const std::string&)> listener) { sceneLoaded_.push_back(std::move(listener)); }
+
+  // The game's per-device static state: one T per device, made on first use, destroyed with the
+  // device in reverse order of creation.
+  template <typename T>
+  T& State() {
+    const std::type_index key(typeid(T));
+    for (auto& slot : slots_)
+      if (slot.type == key) return *static_cast<T*>(slot.ptr.get());
+    slots_.push_back(Slot{key, std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
+    return *static_cast<T*>(slots_.back().ptr.get());
+  }
+
+  // Services take part in the frame in the order installed.
+  template <typename T>
+  T& Install(std::unique_ptr<T> service) {
+    T& ref = *service;
+    DeviceService* hooks = nullptr;
+    if constexpr (std::is_base_of_v<DeviceService, T>) hooks = service.get();
+    slots_.push_back(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); }), hooks});
+    return ref;
+  }
+  template <typename T>
+  T* Find() {
+    for (auto& slot : slots_)
+      if (slot.type == std::type_index(typeid(T))) return static_cast<T*>(slot.ptr.get());
+    return nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::type_index type;
+    std::shared_ptr<void> ptr;
+    DeviceService* hooks;
+  };
+  void ForEachService(void (DeviceService::*hook)());
+  void DoPendingSceneLoad();
+
+  std::string name_;
+  Time time_;
+  double physicsAccumulator_ = 0.0;
+  Log log_;
+  Random random_;
+  Scheduler scheduler_;
+  ResourceStore resources_;
+  std::unique_ptr<PrefsStore> prefs_;
+  TemplateRegistry templates_;
+  SceneRegistry scenes_;
+  std::vector<Slot> slots_;
+  std::unique_ptr<Scene> scene_;
+  std::string pendingScene_;
+  std::vector<std::function<void(const std::string&)>> sceneLoaded_;
+};
+
+}  // namespace platform

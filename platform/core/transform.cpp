@@ -1,0 +1,67 @@
+#include "platform/core/transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/game_object.h"
+
+namespace platform {
+
+glm::mat4 Transform::LocalMatrix() const {
+  return glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.f), localScale_);
+}
+
+glm::mat4 Transform::WorldMatrix() const { return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix(); }
+
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+Quat Transform::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
+
+void Transform::SetPosition(const Vec3& world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
+
+void Transform::SetRotation(const Quat& world) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(WorldMatrix() * glm::vec4(local, 1.f)); }
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1.f)); }
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_ || parent == this || (parent && parent->IsChildOf(*this))) return;
+  const Vec3 worldPos = position();
+  const Quat worldRot = rotation();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+  }
+  owner_->OnParentChanged();
+}
+
+Transform* Transform::GetChild(int index) const {
+  return index >= 0 && index < childCount() ? children_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+  for (Transform* c : children_)
+    if (c->gameObject().name() == childName) return c;
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == &other) return true;
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+// Position, rotation and scale of a scene object, relative to its parent.
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  void SetPosition(const Vec3& world);
+  void SetRotation(const Quat& world);
+  void SetPositionAndRotation(const Vec3& p, const Quat& q) { SetPosition(p); SetRotation(q); }
+  Vec3 eulerAngles() const { return EulerAngles(rotation()); }
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(Euler(degrees)); }
+  Vec3 localEulerAngles() const { return EulerAngles(localRotation_); }
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+  Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+  Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+  void Translate(const Vec3& world) { SetPosition(position() + world); }
+  void Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * Euler(eulerDegrees)); }
+  void LookAt(const Vec3& worldTarget, const Vec3& up = kUp) { SetRotation(LookRotation(worldTarget - position(), up)); }
+
+  Transform* parent() const { return parent_; }
+  Transform& root();
+  // Keeps the world pose by default, as the engine does.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  Transform* Find(std::string_view childName) const;  // direct children only
+  bool IsChildOf(const Transform& other) const;
+
+private:
+  friend class Scene;
+  glm::mat4 LocalMatrix() const;
+  glm::mat4 WorldMatrix() const;
+
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{0.f};
+  Quat localRotation_ = Identity();
+  Vec3 localScale_{1.f};
+};
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/device.h"
+#include "recorder.h"
+
+namespace platform::test {
+namespace {
+
+constexpr double kFrame = 1.0 / 50.0;  // one physics step per frame keeps journals short
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  Device device{DeviceOptions{.name = "lifecycle"}};
+  Journal journal;
+  Scene& scene() { return device.scene(); }
+  void Tick() { device.Tick(kFrame); }
+};
+
+TEST_F(LifecycleTest, CallbacksRunInEngineOrder) {
+  device.Run([&] { scene().CreateObject("a").AddComponent<Recorder>(journal, "a"); });
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable"}));
+  Tick();
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DisabledComponentAndInactiveObjectGetNoCallbacks) {
+  GameObject* obj = nullptr;
+  Recorder* rec = nullptr;
+  device.Run([&] {
+    obj = &scene().CreateObject("a");
+    rec = &obj->AddComponent<Recorder>(journal, "a");
+  });
+  Tick();
+  journal.clear();
+  device.Run([&] { rec->SetEnabled(false); });
+  Tick();
+  EXPECT_EQ(journal, (Journal{"a.OnDisable"}));
+  journal.clear();
+  device.Run([&] {
+    rec->SetEnabled(true);
+    obj->SetActive(false);
+  });
+  EXPECT_EQ(journal, (Journal{"a.OnEnable", "a.OnDisable"}));
+  journal.clear();
+  Tick();
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(LifecycleTest, ComponentAddedToInactiveObjectWakesWhenActivated) {
+  GameObject* obj = nullptr;
+  device.Run([&] {
+    obj = &scene().CreateObject("a");
+    obj->SetActive(false);
+    obj->AddComponent<Recorder>(journal, "a");
+  });
+  EXPECT_TRUE(journal.empty());
+  device.Run([&] { obj->SetActive(true); });
+  EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, ChildFollowsParentActivity) {
+  GameObject *parent = nullptr, *child = nullptr;
+  device.Run([&] {
+    parent = &scene().CreateObject("parent");
+    child = &scene().CreateObject("child", &parent->transform());
+    child->AddComponent<Recorder>(journal, "child");
+    parent->SetActive(false);
+  });
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_EQ(journal.back(), "child.OnDisable");
+  device.Run([&] { parent->SetActive(true); });
+  EXPECT_EQ(journal.back(), "child.OnEnable");
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
+  class SelfDestroying : public Component {
+   public:
+    explicit SelfDestroying(Journal& j) : j_(j) {}
+    void Update() override {
+      gameObject().scene().Destroy(gameObject());
+      j_.push_back(gameObject().isDestroyPending() ? "pending" : "gone");
+    }
+    void LateUpdate() override { j_.push_back("late"); }
+    void OnDestroy() override { j_.push_back("destroyed"); }
+
+   private:
+    Journal& j_;
+  };
+  Ref<GameObject> ref;
+  device.Run([&] {
+    auto& o = scene().CreateObject("doomed");
+    o.AddComponent<SelfDestroying>(journal);
+    ref = Ref<GameObject>(o);
+  });
+  Tick();
+  EXPECT_EQ(journal, (Journal{"pending", "late", "destroyed"}));
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, DestroyingAParentDestroysItsChildrenAndDisablesFirst) {
+  Ref<GameObject> child;
+  device.Run([&] {
+    auto& parent = scene().CreateObject("parent");
+    auto& c = scene().CreateObject("child", &parent.transform());
+    c.AddComponent<Recorder>(journal, "child");
+    child = Ref<GameObject>(c);
+    scene().Destroy(parent);
+  });
+  journal.clear();
+  Tick();
+  EXPECT_FALSE(child);
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[journal.size() - 2], "child.OnDisable");
+  EXPECT_EQ(journal.back(), "child.OnDestroy");
+}
+
+TEST_F(LifecycleTest, NeverActivatedObjectHearsNoDestroy) {
+  device.Run([&] {
+    auto& o = scene().CreateObject("a");
+    o.SetActive(false);
+    o.AddComponent<Recorder>(journal, "a");
+    scene().Destroy(o);
+  });
+  Tick();
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(LifecycleTest, StartWaitsUntilFirstEnabled) {
+  Recorder* rec = nullptr;
+  device.Run([&] {
+    rec = &scene().CreateObject("a").AddComponent<Recorder>(journal, "a");
+    rec->SetEnabled(false);
+  });
+  Tick();
+  EXPECT_EQ(CountOf(journal, "a.Start"), 0);
+  device.Run([&] { rec->SetEnabled(true); });
+  Tick();
+  EXPECT_EQ(CountOf(journal, "a.Start"), 1);
+}
+
+TEST_F(LifecycleTest, TemplateComponentsSeeEachOtherInAwakeAndPoseIsSet) {
+  struct Partner : Component {};
+  struct Seeker : Component {
+    bool sawPartner = false;
+    Vec3 awakePosition{0.f};
+    void Awake() override {
+      sawPartner = GetComponent<Partner>() != nullptr;
+      awakePosition = transform().position();
+    }
+  };
+  device.templates().Register("pair", [](GameObject& o) {
+    o.AddComponent<Seeker>();
+    o.AddComponent<Partner>();
+  });
+  Seeker* seeker = nullptr;
+  device.Run([&] {
+    GameObject* o = scene().Instantiate("pair", Vec3(1, 2, 3), Identity());
+    ASSERT_NE(o, nullptr);
+    seeker = o->GetComponent<Seeker>();
+  });
+  ASSERT_NE(seeker, nullptr);
+  EXPECT_TRUE(seeker->sawPartner);
+  EXPECT_EQ(seeker->awakePosition, Vec3(1, 2, 3));
+  device.Run([&] { EXPECT_EQ(scene().Instantiate("missing", Vec3(0), Identity()), nullptr); });
+  EXPECT_TRUE(device.log().Contains(LogLevel::Error, "missing"));
+}
+
+TEST_F(LifecycleTest, FindByTypeNameAndTagSkipsInactiveObjects) {
+  struct Marker : Component {};
+  device.Run([&] {
+    auto& a = scene().CreateObject("alpha");
+    a.SetTag("Player");
+    a.AddComponent<Marker>();
+    auto& b = scene().CreateObject("beta");
+    b.SetTag("Player");
+    b.AddComponent<Marker>();
+    b.SetActive(false);
+  });
+  EXPECT_EQ(scene().Find("alpha")->name(), "alpha");
+  EXPECT_EQ(scene().Find("beta"), nullptr);
+  EXPECT_EQ(scene().FindGameObjectsWithTag("Player").size(), 1u);
+  EXPECT_EQ(scene().FindObjectsOfType<Marker>().size(), 1u);
+  EXPECT_EQ(scene().FindObjectsOfType<Marker>(true).size(), 2u);
+}
+
+TEST_F(LifecycleTest, SceneLoadKeepsOnlyPersistentObjects) {
+  Ref<GameObject> kept, dropped;
+  device.scenes().Register("Next", [&] { device.scene().CreateObject("fresh"); });
+  device.Run([&] {
+    auto& a = scene().CreateObject("keeper");
+    scene().DontDestroyOnLoad(a);
+    kept = Ref<GameObject>(a);
+    dropped = Ref<GameObject>(scene().CreateObject("dropped"));
+  });
+  for (int i = 0; i < 10; ++i) Tick();
+  device.LoadScene("Next");
+  EXPECT_TRUE(dropped);  // takes effect at the end of the frame
+  Tick();
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(device.sceneName(), "Next");
+  EXPECT_NE(scene().Find("fresh"), nullptr);
+  EXPECT_NEAR(device.time().timeSinceLevelLoad(), 0.0, 1e-9);
+  device.LoadScene("Nowhere");
+  Tick();
+  EXPECT_TRUE(device.log().Contains(LogLevel::Error, "Nowhere"));
+  EXPECT_EQ(device.sceneName(), "Next");
+}
+
+TEST(TimeTest, PhysicsStepsComeFromTheAccumulator) {
+  Device device;
+  struct StepCounter : Component {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+  };
+  StepCounter* counter = nullptr;
+  device.Run([&] { counter = &device.scene().CreateObject("c").AddComponent<StepCounter>(); });
+  for (int i = 0; i < 60; ++i) device.Tick(1.0 / 60.0);
+  EXPECT_EQ(counter->steps, 50);
+  EXPECT_EQ(device.time().frameCount, 60);
+  EXPECT_NEAR(device.time().time, 1.0, 1e-9);
+  device.mutableTime().timeScale = 0.5f;
+  device.Tick(1.0);
+  EXPECT_NEAR(device.time().time, 1.5, 1e-9);
+  EXPECT_NEAR(device.time().unscaledTime, 2.0, 1e-9);
+  EXPECT_EQ(counter->steps, 75);
+}
+
+TEST(DeviceScopeTest, TwoDevicesKeepSeparateState) {
+  struct Counter {
+    int value = 0;
+  };
+  Device a{DeviceOptions{.name = "a"}}, b{DeviceOptions{.name = "b"}};
+  a.Run([] { Device::Current().State<Counter>().value += 5; });
+  b.Run([] { Device::Current().State<Counter>().value += 1; });
+  EXPECT_EQ(a.State<Counter>().value, 5);
+  EXPECT_EQ(b.State<Counter>().value, 1);
+  a.Run([&] {
+    EXPECT_EQ(&Device::Current(), &a);
+    b.Run([&] { EXPECT_EQ(&Device::Current(), &b); });
+    EXPECT_EQ(&Device::Current(), &a);
+  });
+  EXPECT_EQ(Device::TryCurrent(), nullptr);
+  EXPECT_THROW(Device::Current(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace platform::test
