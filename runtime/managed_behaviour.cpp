@@ -1,0 +1,15 @@
+#include "runtime/managed_behaviour.h"
+
+#include "runtime/update_manager.h"
+
+void zt_ManagedBehaviour::Register() {
+  // Only a component that a dispatcher took counts as registered, so one that wakes in a scene
+  // without a dispatcher can still register when it is next enabled.
+  if (!isRegister) isRegister = zt_UpdateManager::AddItem(this);
+}
+
+void zt_ManagedBehaviour::Unregister() {
+  if (!isRegister) return;
+  zt_UpdateManager::RemoveSpecificItem(this);
+  isRegister = false;
+}

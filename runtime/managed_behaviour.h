@@ -1,0 +1,50 @@
+#pragma once
+// The base of game components whose frame work is fanned out by the scene's dispatcher
+// (zt_UpdateManager) instead of engine callbacks. A component takes part in a dispatch list by also
+// deriving from the matching interface below; overriding its operation is then checked by the
+// compiler, and the dispatcher learns the lists from the interfaces once, at registration.
+//
+// Subclasses that override Awake, OnEnable, OnDisable or OnDestroy call the zt_ManagedBehaviour
+// version first, which keeps the registration in step with the component's state.
+#include "platform/core/component.h"
+
+class zt_ManagedUpdate {
+ public:
+  virtual ~zt_ManagedUpdate() = default;
+  virtual void OnUpdate() = 0;
+};
+
+class zt_ManagedFixedUpdate {
+ public:
+  virtual ~zt_ManagedFixedUpdate() = default;
+  virtual void OnFixedUpdate() = 0;
+};
+
+class zt_ManagedLateUpdate {
+ public:
+  virtual ~zt_ManagedLateUpdate() = default;
+  virtual void OnLateUpdate() = 0;
+};
+
+class zt_ManagedSlowUpdate {
+ public:
+  virtual ~zt_ManagedSlowUpdate() = default;
+  virtual void OnSlowUpdate() = 0;
+};
+
+class zt_ManagedBehaviour : public platform::Component {
+ public:
+  bool isRegister = false;
+
+  // A component disabled when it wakes stays out of the lists until it is enabled.
+  void Awake() override {
+    if (enabled()) Register();
+  }
+  void OnEnable() override { Register(); }
+  void OnDisable() override { Unregister(); }
+  void OnDestroy() override { Unregister(); }
+
+ private:
+  void Register();
+  void Unregister();
+};
