@@ -1,0 +1,461 @@
+#include "server/account_service.h"
+
+#include "server/protocol/reply.h"
+#include "server/protocol/requests.h"
+#include "server/protocol/signature.h"
+#include "server/protocol/validation.h"
+#include "server/service_texts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <limits>
+#include <map>
+
+namespace server {
+
+namespace {
+
+using protocol::LoginErrorCode;
+
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kMaxNameCharacters = 32;
+constexpr std::size_t kMaxPasswordBytes = 1024;
+
+// A refused request: the reply text goes back to the client as it is.
+struct Refusal {
+  std::string reply;
+};
+
+[[noreturn]] void Refuse(std::string_view reply) { throw Refusal{std::string(reply)}; }
+[[noreturn]] void Refuse(LoginErrorCode code) { throw Refusal{protocol::ErrorCodeReply(code)}; }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool IsStaff(protocol::AccountStatus status) {
+  return status == protocol::AccountStatus::Admin || status == protocol::AccountStatus::Moderator;
+}
+
+}  // namespace
+
+// The decoded form of one request, with the checks every field goes through.
+class AccountService::Fields {
+ public:
+  explicit Fields(const std::vector<std::pair<std::string, std::string>>& fields) {
+    for (const auto& [name, value] : fields) {
+      // Two values for one name would let a checked value and a used value differ.
+      if (!values_.emplace(name, value).second) Refuse(std::string(texts::kRepeatedField) + name);
+    }
+  }
+
+  std::optional<std::string_view> Find(std::string_view name) const {
+    auto it = values_.find(std::string(name));
+    if (it == values_.end()) return std::nullopt;
+    return std::string_view(it->second);
+  }
+
+  std::string_view Required(std::string_view name) const {
+    auto value = Find(name);
+    if (!value) Refuse(std::string(texts::kMissingField) + std::string(name));
+    return *value;
+  }
+
+  // A text that travels inside records later: no separators, bounded length.
+  std::string_view Text(std::string_view name, std::size_t max_characters) const {
+    std::string_view value = Required(name);
+    if (protocol::HasRecordSeparator(value) || protocol::CharacterCount(value) > max_characters ||
+        value.size() > 4 * max_characters) {
+      Refuse(std::string(texts::kBadValue) + std::string(name));
+    }
+    return value;
+  }
+
+  std::int64_t Int(std::string_view name, std::int64_t min, std::int64_t max) const {
+    auto value = protocol::ParseStrictInt(Required(name), min, max);
+    if (!value) Refuse(std::string(texts::kBadValue) + std::string(name));
+    return *value;
+  }
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+AccountService::AccountService(const ServerConfig& config, AccountStore& store, Outbox& outbox)
+    : config_(config),
+      store_(store),
+      outbox_(outbox),
+      hasher_(config.password_cost),
+      limiter_(config.sign_in_limits),
+      public_url_(config.public_url) {}
+
+ScriptReply AccountService::Handle(const ScriptRequest& request) {
+  try {
+    if (request.script == protocol::kScriptInit) return {200, Init(request)};
+    const Fields fields(request.fields);
+    if (request.script == protocol::kScriptLogin) return {200, Login(fields, request)};
+    if (request.script == protocol::kScriptRegister) return {200, Register(fields, request)};
+    if (request.script == protocol::kScriptChangePassword) return {200, ChangePassword(fields)};
+    if (request.script == protocol::kScriptResetPassword) return {200, ResetPassword(fields)};
+    if (request.script == protocol::kScriptDataBase) return {200, DataBase(fields)};
+    if (request.script == protocol::kScriptBanList) return {200, BanList(fields)};
+    if (request.script == protocol::kScriptBan) return {200, Ban(fields)};
+    return {404, std::string(texts::kUnknownScript)};
+  } catch (const Refusal& refusal) {
+    return {200, refusal.reply};
+  } catch (const std::exception& e) {
+    std::cerr << "zt-account-server: " << request.script << " failed: " << e.what() << "\n";
+    return {500, std::string(texts::kInternalError)};
+  }
+}
+
+ScriptReply AccountService::VerifyEmail(std::string_view token) {
+  try {
+    if (!token.empty() && store_.Verify(TokenDigest(token), config_.clock())) return {200, std::string(texts::kVerified)};
+    return {404, std::string(texts::kVerifyFailed)};
+  } catch (const std::exception& e) {
+    std::cerr << "zt-account-server: verification failed: " << e.what() << "\n";
+    return {500, std::string(texts::kInternalError)};
+  }
+}
+
+void AccountService::RequireSignature(const Fields& f, std::string_view expected) const {
+  if (!protocol::SignatureMatches(expected, f.Required("hash"))) Refuse(texts::kBadSignature);
+}
+
+Session AccountService::RequireSession(const Fields& f, std::int64_t account_id) {
+  auto token = f.Find(protocol::kSessionField);
+  if (!token || token->empty()) Refuse(texts::kBadSession);
+  auto session = store_.UseSession(TokenDigest(*token), config_.clock(), config_.session_lifetime_seconds);
+  if (!session || session->account_id != account_id) Refuse(texts::kBadSession);
+  return *session;
+}
+
+Account AccountService::RequireSessionAccount(const Fields& f, std::string_view login) {
+  auto account = store_.FindByLogin(login);
+  // An unknown account can hold no session; the reply does not tell the two apart.
+  if (!account) Refuse(texts::kBadSession);
+  RequireSession(f, account->id);
+  return *account;
+}
+
+std::string AccountService::CheckNick(std::string_view nick, std::string_view login, bool at_registration) const {
+  if (nick.empty()) return std::string(texts::kNickEmpty);
+  if (protocol::HasRecordSeparator(nick) || !protocol::IsAllowedName(nick)) return std::string(texts::kNickCharacters);
+  if (!at_registration && protocol::CharacterCount(nick) < protocol::kMinNickNameLength) {
+    return std::string(texts::kNickTooShort);
+  }
+  if (protocol::CharacterCount(nick) > kMaxNameCharacters) return std::string(texts::kBadValue) + "nick";
+  if (protocol::ContainsFilteredWord(nick, config_.name_filters)) return std::string(texts::kNickFiltered);
+  if (nick == login) return std::string(texts::kNickSameAsLogin);
+  return {};
+}
+
+std::string AccountService::CheckPassword(std::string_view password) const {
+  if (protocol::CharacterCount(password) < static_cast<std::size_t>(config_.min_password_length)) {
+    return std::string(texts::kPasswordTooShort) + std::to_string(config_.min_password_length);
+  }
+  if (password.size() > kMaxPasswordBytes) return std::string(texts::kBadValue) + "password";
+  return {};
+}
+
+std::string AccountService::Init(const ScriptRequest& request) {
+  return protocol::JoinFields({request.peer_address, config_.game_version});
+}
+
+std::string AccountService::Login(const Fields& f, const ScriptRequest& request) {
+  const std::string_view name = f.Required("name");
+  const std::string_view password = f.Required("password");
+  const std::int64_t now = config_.clock();
+  // A locked sign-in answers as a wrong password, so that it tells a guesser nothing.
+  if (limiter_.AddressLocked(request.peer_address, now)) Refuse(LoginErrorCode::PasswordIncorrect);
+  std::optional<Account> account;
+  if (!protocol::HasRecordSeparator(name)) account = store_.FindByLogin(name);
+  if (!account) {
+    limiter_.RecordAddressFailure(request.peer_address, now);
+    Refuse(LoginErrorCode::UserNotExist);
+  }
+  if (limiter_.AccountLocked(account->login, now)) Refuse(LoginErrorCode::PasswordIncorrect);
+  if (password.size() > kMaxPasswordBytes || !hasher_.Verify(account->password_hash, password)) {
+    limiter_.RecordFailure(account->login, request.peer_address, now);
+    Refuse(LoginErrorCode::PasswordIncorrect);
+  }
+  if (!account->verified) Refuse(LoginErrorCode::NotActive);
+  limiter_.ClearAccount(account->login);
+
+  const std::string token = NewToken();
+  store_.CreateSession(TokenDigest(token), account->id, now);
+  store_.SetIp(account->id, request.peer_address);
+
+  protocol::SignInRecord record;
+  record.login_name = account->login;
+  record.nick_name = account->nick;
+  record.kills = static_cast<std::int32_t>(account->kills);
+  record.deaths = static_cast<std::int32_t>(account->deaths);
+  record.score = static_cast<std::int32_t>(account->score);
+  record.play_time = static_cast<std::int32_t>(account->play_time);
+  record.status = account->status;
+  record.id = account->id;
+  record.friends = account->friends;
+  record.coins = static_cast<std::int32_t>(account->coins);
+  record.saved_ip = account->ip;
+  record.clan_id = account->clan_id;
+  record.clan_invitations = account->clan_invites;
+  record.purchases = account->purchases;
+  record.session = token;
+  return protocol::FormatSignInReply(record);
+}
+
+std::string AccountService::Register(const Fields& f, const ScriptRequest& request) {
+  for (std::string_view name : {"name", "nick", "password", "kills", "deaths", "score", "coins", "email", "multiemail",
+                                "emailVerification", "uIP", "hash"}) {
+    f.Required(name);
+  }
+  const std::string_view login = f.Required("name");
+  const std::string_view password = f.Required("password");
+  RequireSignature(f, protocol::RegistrationSignature(login, password, config_.secret_key));
+
+  if (protocol::HasRecordSeparator(login) || !protocol::IsAllowedName(login)) Refuse(texts::kLoginCharacters);
+  if (protocol::CharacterCount(login) < protocol::kMinLoginNameLength) Refuse(texts::kLoginTooShort);
+  if (protocol::CharacterCount(login) > kMaxNameCharacters) Refuse(std::string(texts::kBadValue) + "name");
+  const std::string_view nick = f.Required("nick");
+  if (auto problem = CheckNick(nick, login, true); !problem.empty()) Refuse(problem);
+  if (auto problem = CheckPassword(password); !problem.empty()) Refuse(problem);
+
+  Account account;
+  account.login = std::string(login);
+  account.nick = std::string(nick);
+  account.kills = f.Int("kills", 0, kInt32Max);
+  account.deaths = f.Int("deaths", 0, kInt32Max);
+  account.score = f.Int("score", kInt32Min, kInt32Max);
+  account.coins = f.Int("coins", 0, kInt32Max);
+  const bool multi_email = f.Int("multiemail", 0, 1) == 1;
+  // The client's wish is parsed but not obeyed: whether accounts verify is the service's setting.
+  f.Int("emailVerification", 0, 1);
+  f.Text("uIP", 64);
+
+  const std::string_view email = f.Required("email");
+  const bool no_email = email.empty() || email == "none";
+  if (config_.email_verification || !no_email) {
+    if (protocol::HasRecordSeparator(email) || !protocol::IsValidEmail(email)) Refuse(LoginErrorCode::InvalidEmail);
+    account.email = std::string(email);
+  }
+  // The address on file is the one the service saw, not one the client names.
+  account.ip = request.peer_address;
+  account.verified = !config_.email_verification;
+
+  if (store_.FindByLogin(login)) Refuse(LoginErrorCode::UserAlreadyRegister);
+  account.password_hash = hasher_.Hash(password);
+
+  const std::int64_t now = config_.clock();
+  std::optional<AccountStore::PendingVerification> pending;
+  std::string token;
+  if (config_.email_verification) {
+    token = NewToken();
+    pending = AccountStore::PendingVerification{TokenDigest(token), now + config_.verification_lifetime_seconds};
+  }
+  const auto result = store_.Create(account, !multi_email, now, pending, [&](std::int64_t) {
+    if (!pending) return true;
+    Mail mail;
+    mail.to = account.email;
+    mail.subject = "Activate your account";
+    mail.body = "Hello " + account.nick + ",\n\nthe account \"" + account.login +
+                "\" was created with this address. Open this address to activate it:\n"
+                "Link: " + public_url_ + "verify?token=" + token +
+                "\n\nThe address works once and expires in " +
+                std::to_string(config_.verification_lifetime_seconds / 86400) + " days.\n";
+    return outbox_.Send(mail, "verify");
+  });
+  switch (result) {
+    case AccountStore::CreateResult::Created: return std::string(protocol::kMarkerSuccess);
+    case AccountStore::CreateResult::LoginTaken: Refuse(LoginErrorCode::UserAlreadyRegister);
+    case AccountStore::CreateResult::EmailTaken: Refuse(LoginErrorCode::EmailExist);
+    case AccountStore::CreateResult::Aborted: Refuse(LoginErrorCode::EmailNotSend);
+  }
+  Refuse(texts::kInternalError);
+}
+
+std::string AccountService::ChangePassword(const Fields& f) {
+  const std::int64_t id = f.Int("id", 0, kInt64Max);
+  const std::string_view password = f.Required("password");
+  const std::string_view new_password = f.Required("newpassword");
+  RequireSignature(f, protocol::IdSignature(id, config_.secret_key));
+  RequireSession(f, id);
+  auto account = store_.FindById(id);
+  if (!account) Refuse(LoginErrorCode::UserNotFound);
+  if (password.size() > kMaxPasswordBytes || !hasher_.Verify(account->password_hash, password)) {
+    Refuse(LoginErrorCode::PasswordIncorrect);
+  }
+  if (auto problem = CheckPassword(new_password); !problem.empty()) Refuse(problem);
+  store_.SetPasswordHash(id, hasher_.Hash(new_password));
+  // Other devices signed in with the old password are signed out; this one stays.
+  store_.DeleteSessions(id, TokenDigest(f.Required(protocol::kSessionField)));
+  return std::string(protocol::kMarkerSuccess);
+}
+
+std::string AccountService::ResetPassword(const Fields& f) {
+  const std::int64_t step = f.Int("step", 1, 2);
+  const std::string_view login = f.Required("name");
+  const std::int64_t now = config_.clock();
+  if (step == 1) {
+    const std::string_view email = f.Required("email");
+    RequireSignature(f, protocol::EmailSignature(email, config_.secret_key));
+    // The "key" field of old clients is ignored: a key the requester chose would let anyone who
+    // knows a login name and its address set the password.
+    auto account = store_.FindByLogin(login);
+    if (!account || account->email.empty() || Lower(account->email) != Lower(email)) {
+      Refuse(LoginErrorCode::UserAndEmailNotFound);
+    }
+    const std::string key = NewResetKey();
+    store_.StoreResetKey(account->id, TokenDigest(key), now + config_.reset_key_lifetime_seconds);
+    Mail mail;
+    mail.to = account->email;
+    mail.subject = "Your password reset key";
+    mail.body = "Hello " + account->nick + ",\n\na new password was asked for the account \"" + account->login +
+                "\". Type this reset key in the game:\nKey: " + key + "\n\nThe key works once and expires in " +
+                std::to_string(config_.reset_key_lifetime_seconds / 60) +
+                " minutes. If you did not ask for it, ignore this mail.\n";
+    if (!outbox_.Send(mail, "reset")) {
+      store_.DropResetKey(account->id);
+      Refuse(LoginErrorCode::EmailNotSend);
+    }
+    return std::string(protocol::kMarkerSuccess);
+  }
+  const std::string_view password = f.Required("password");
+  const std::string_view key = f.Required("key");
+  RequireSignature(f, protocol::AccountSignature(login, config_.secret_key));
+  auto account = store_.FindByLogin(login);
+  if (!account) Refuse(LoginErrorCode::UserNotExist);
+  if (auto problem = CheckPassword(password); !problem.empty()) Refuse(problem);
+  if (key.empty() || !store_.ResetPassword(account->id, TokenDigest(key), hasher_.Hash(password), now)) {
+    Refuse(texts::kWrongResetKey);
+  }
+  limiter_.ClearAccount(account->login);
+  return std::string(protocol::kMarkerSuccess);
+}
+
+std::string AccountService::DataBase(const Fields& f) {
+  const std::int64_t typ = f.Int("typ", kInt32Min, kInt32Max);
+  switch (typ) {
+    case 1: {
+      const std::int64_t kills = f.Int("kills", 0, kInt32Max);
+      const std::int64_t deaths = f.Int("deaths", 0, kInt32Max);
+      const std::int64_t score = f.Int("score", kInt32Min, kInt32Max);
+      const std::string_view login = f.Required("name");
+      RequireSignature(f, protocol::AccountSignature(login, config_.secret_key));
+      const Account account = RequireSessionAccount(f, login);
+      store_.SetStatistics(account.id, kills, deaths, score);
+      return std::string(protocol::kMarkerSuccess);
+    }
+    case 3: {
+      const std::int64_t seconds = f.Int("playTime", 0, kInt32Max);
+      const std::string_view login = f.Required("name");
+      RequireSignature(f, protocol::AccountSignature(login, config_.secret_key));
+      RequireSessionAccount(f, login);
+      auto outcome = store_.CreditPlayTime(TokenDigest(f.Required(protocol::kSessionField)), seconds, config_.clock());
+      if (!outcome) Refuse(texts::kBadSession);
+      return protocol::JoinFields(
+          {std::string(protocol::kMarkerPlayTime), std::to_string(outcome->credited), std::to_string(outcome->total)});
+    }
+    case 4: {
+      const std::string_view login = f.Required("name");
+      const std::string_view nick = f.Required("nick");
+      RequireSignature(f, protocol::AccountSignature(login, config_.secret_key));
+      const Account account = RequireSessionAccount(f, login);
+      if (auto problem = CheckNick(nick, account.login, false); !problem.empty()) Refuse(problem);
+      store_.SetNick(account.id, nick);
+      return std::string(protocol::kMarkerNick);
+    }
+    case 5: {
+      const std::string_view login = f.Required("name");
+      const std::string_view friends = f.Text("flist", 4096);
+      RequireSignature(f, protocol::AccountSignature(login, config_.secret_key));
+      const Account account = RequireSessionAccount(f, login);
+      store_.SetFriends(account.id, friends);
+      return std::string(protocol::kMarkerSave);
+    }
+    case 6: {
+      // This request names the account by its ID, in the field "name".
+      const std::int64_t id = f.Int("name", 0, kInt64Max);
+      RequireSignature(f, protocol::IdSignature(id, config_.secret_key));
+      RequireSession(f, id);
+      const std::string_view mode = f.Required("mode");
+      CoinOutcome outcome;
+      if (mode == "add") {
+        outcome = store_.AddCoins(id, f.Int("coins", kInt32Min, kInt32Max));
+      } else if (mode == "set") {
+        outcome = store_.SetCoinsIf(id, f.Int("coins", 0, kInt32Max), f.Int("expected", 0, kInt32Max));
+      } else {
+        Refuse(std::string(texts::kBadValue) + "mode");
+      }
+      const std::string balance = std::to_string(outcome.balance);
+      switch (outcome.kind) {
+        case CoinOutcome::Kind::Applied: return protocol::JoinFields({std::string(protocol::kMarkerSave), balance});
+        case CoinOutcome::Kind::WouldGoNegative:
+          return protocol::JoinFields({std::string(texts::kCoinsRefusedNegative), balance});
+        case CoinOutcome::Kind::Conflict:
+          return protocol::JoinFields({std::string(texts::kCoinsRefusedConflict), balance});
+        case CoinOutcome::Kind::NoAccount: Refuse(LoginErrorCode::UserNotFound);
+      }
+      Refuse(texts::kInternalError);
+    }
+    default: Refuse(std::string(texts::kUnknownOperation) + "typ " + std::to_string(typ));
+  }
+}
+
+std::string AccountService::BanList(const Fields& f) {
+  const std::int64_t typ = f.Int("typ", kInt32Min, kInt32Max);
+  if (typ == 0) {
+    const auto entries = store_.BanList();
+    if (entries.empty()) return std::string(protocol::kMarkerEmpty);
+    std::string reply(protocol::kMarkerResult);
+    for (const BanEntry& e : entries) {
+      reply.push_back(protocol::kLineSeparator);
+      reply.append(protocol::JoinFields({e.login, e.reason, e.ip, e.banned_by}));
+    }
+    return reply;
+  }
+  if (typ == 1) {
+    return std::string(store_.IsBanned(f.Required("name")) ? protocol::kMarkerYes : texts::kNotBanned);
+  }
+  Refuse(std::string(texts::kUnknownOperation) + "typ " + std::to_string(typ));
+}
+
+std::string AccountService::Ban(const Fields& f) {
+  const std::int64_t type = f.Int("type", kInt32Min, kInt32Max);
+  if (type != 1) Refuse(std::string(texts::kUnknownOperation) + "type " + std::to_string(type));
+  const std::string_view login = f.Required("name");
+  const std::string_view reason = f.Text("reason", 256);
+  f.Text("myIP", 64);
+  const std::string_view by = f.Text("mBy", kMaxNameCharacters);
+  RequireSignature(f, protocol::TargetSignature(login, config_.secret_key));
+
+  auto token = f.Find(protocol::kSessionField);
+  if (!token || token->empty()) Refuse(texts::kBadSession);
+  auto session = store_.UseSession(TokenDigest(*token), config_.clock(), config_.session_lifetime_seconds);
+  if (!session) Refuse(texts::kBadSession);
+  auto acting = store_.FindById(session->account_id);
+  if (!acting) Refuse(texts::kBadSession);
+  auto target = acting->login == login ? acting : store_.FindByLogin(login);
+  if (!target) Refuse(LoginErrorCode::UserNotExist);
+
+  std::string banned_by;
+  if (target->id == acting->id) {
+    banned_by = std::string(by);
+  } else if (IsStaff(acting->status)) {
+    // The author of a staff ban is the account that made it, not the word the client sends.
+    banned_by = acting->nick;
+  } else {
+    Refuse(texts::kNotAllowed);
+  }
+  // The banned address is the one on file; an address in the request could name anyone's device.
+  store_.Ban(target->id, reason, target->ip, banned_by, config_.clock());
+  return std::string(protocol::kMarkerSuccess);
+}
+
+}  // namespace server

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "server/account_store.h"
+#include "server/config.h"
+#include "server/outbox.h"
+#include "server/secrets.h"
+#include "server/sign_in_limiter.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+struct ScriptRequest {
+  std::string script;  // "zt_Login" for /zt_Login.php
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::string peer_address;
+};
+
+struct ScriptReply {
+  int status = 200;
+  std::string body;
+};
+
+// The account scripts, independent of the HTTP transport.
+class AccountService {
+ public:
+  AccountService(const ServerConfig& config, AccountStore& store, Outbox& outbox);
+
+  ScriptReply Handle(const ScriptRequest& request);
+  // The address fetched from a verification mail.
+  ScriptReply VerifyEmail(std::string_view token);
+
+  // Set once the listening address is known, before any request is served.
+  void SetPublicUrl(std::string url) { public_url_ = std::move(url); }
+
+ private:
+  class Fields;
+
+  std::string Init(const ScriptRequest& request);
+  std::string Login(const Fields& f, const ScriptRequest& request);
+  std::string Register(const Fields& f, const ScriptRequest& request);
+  std::string ChangePassword(const Fields& f);
+  std::string ResetPassword(const Fields& f);
+  std::string DataBase(const Fields& f);
+  std::string BanList(const Fields& f);
+  std::string Ban(const Fields& f);
+
+  void RequireSignature(const Fields& f, std::string_view expected) const;
+  // The session's account, which must be `account_id`; throws the refusal otherwise.
+  Session RequireSession(const Fields& f, std::int64_t account_id);
+  Account RequireSessionAccount(const Fields& f, std::string_view login);
+  std::string CheckNick(std::string_view nick, std::string_view login, bool at_registration) const;
+  std::string CheckPassword(std::string_view password) const;
+
+  const ServerConfig& config_;
+  AccountStore& store_;
+  Outbox& outbox_;
+  PasswordHasher hasher_;
+  SignInLimiter limiter_;
+  std::string public_url_;
+};
+
+}  // namespace server

@@ -1,0 +1,316 @@
+#include "server/account_store.h"
+
+#include "server/secrets.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace server {
+
+namespace {
+
+constexpr std::string_view kAccountColumns =
+    "id, login, nick, password_hash, email, kills, deaths, score, coins, play_time, status, friends, ip, "
+    "clan_id, clan_invites, purchases, verified";
+
+Account ReadAccount(const Statement& row) {
+  Account a;
+  a.id = row.Int(0);
+  a.login = row.Text(1);
+  a.nick = row.Text(2);
+  a.password_hash = row.Text(3);
+  a.email = row.Text(4);
+  a.kills = row.Int(5);
+  a.deaths = row.Int(6);
+  a.score = row.Int(7);
+  a.coins = row.Int(8);
+  a.play_time = row.Int(9);
+  a.status = protocol::ParseAccountStatus(std::to_string(row.Int(10))).value_or(protocol::AccountStatus::NormalUser);
+  a.friends = row.Text(11);
+  a.ip = row.Text(12);
+  a.clan_id = row.Int(13);
+  a.clan_invites = row.Text(14);
+  a.purchases = row.Text(15);
+  a.verified = row.Int(16) != 0;
+  return a;
+}
+
+constexpr std::int64_t kMaxCoins = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxPlayTime = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+AccountStore::CreateResult AccountStore::Create(const Account& account, bool unique_email, std::int64_t now,
+                                                const std::optional<PendingVerification>& verification,
+                                                const std::function<bool(std::int64_t id)>& before_commit) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  {
+    Statement taken(db_.Handle(), "SELECT 1 FROM accounts WHERE login = ?1");
+    if (taken.Bind(1, account.login).Step()) return CreateResult::LoginTaken;
+  }
+  if (unique_email && !account.email.empty()) {
+    Statement taken(db_.Handle(), "SELECT 1 FROM accounts WHERE email = ?1 COLLATE NOCASE");
+    if (taken.Bind(1, account.email).Step()) return CreateResult::EmailTaken;
+  }
+  Statement insert(db_.Handle(),
+                   "INSERT INTO accounts (login, nick, password_hash, email, kills, deaths, score, coins, "
+                   "ip, verified, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  insert.Bind(1, account.login)
+      .Bind(2, account.nick)
+      .Bind(3, account.password_hash)
+      .Bind(4, account.email)
+      .Bind(5, account.kills)
+      .Bind(6, account.deaths)
+      .Bind(7, account.score)
+      .Bind(8, account.coins)
+      .Bind(9, account.ip)
+      .Bind(10, std::int64_t{account.verified ? 1 : 0})
+      .Bind(11, now)
+      .Run();
+  const std::int64_t id = db_.LastInsertId();
+  if (verification) {
+    Statement token(db_.Handle(), "INSERT INTO verifications (token_hash, account_id, expires_at) VALUES (?1, ?2, ?3)");
+    token.BindBlob(1, verification->token_digest).Bind(2, id).Bind(3, verification->expires_at).Run();
+  }
+  if (!before_commit(id)) return CreateResult::Aborted;
+  tx.Commit();
+  return CreateResult::Created;
+}
+
+std::optional<Account> AccountStore::FindWhere(std::string_view where, const std::function<void(Statement&)>& bind) {
+  std::lock_guard lock(mutex_);
+  std::string sql = "SELECT ";
+  sql.append(kAccountColumns).append(" FROM accounts WHERE ").append(where);
+  Statement find(db_.Handle(), sql);
+  bind(find);
+  if (!find.Step()) return std::nullopt;
+  return ReadAccount(find);
+}
+
+std::optional<Account> AccountStore::FindByLogin(std::string_view login) {
+  return FindWhere("login = ?1", [&](Statement& s) { s.Bind(1, login); });
+}
+
+std::optional<Account> AccountStore::FindById(std::int64_t id) {
+  return FindWhere("id = ?1", [&](Statement& s) { s.Bind(1, id); });
+}
+
+void AccountStore::SetStatistics(std::int64_t id, std::int64_t kills, std::int64_t deaths, std::int64_t score) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_.Handle(), "UPDATE accounts SET kills = ?1, deaths = ?2, score = ?3 WHERE id = ?4");
+  update.Bind(1, kills).Bind(2, deaths).Bind(3, score).Bind(4, id).Run();
+}
+
+void AccountStore::SetNick(std::int64_t id, std::string_view nick) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_.Handle(), "UPDATE accounts SET nick = ?1 WHERE id = ?2");
+  update.Bind(1, nick).Bind(2, id).Run();
+}
+
+void AccountStore::SetFriends(std::int64_t id, std::string_view friends) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_.Handle(), "UPDATE accounts SET friends = ?1 WHERE id = ?2");
+  update.Bind(1, friends).Bind(2, id).Run();
+}
+
+void AccountStore::SetIp(std::int64_t id, std::string_view ip) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_.Handle(), "UPDATE accounts SET ip = ?1 WHERE id = ?2");
+  update.Bind(1, ip).Bind(2, id).Run();
+}
+
+void AccountStore::SetPasswordHash(std::int64_t id, std::string_view hash) {
+  std::lock_guard lock(mutex_);
+  Statement update(db_.Handle(), "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
+  update.Bind(1, hash).Bind(2, id).Run();
+}
+
+bool AccountStore::SetStatus(std::string_view login, protocol::AccountStatus status) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement update(db_.Handle(), "UPDATE accounts SET status = ?1 WHERE login = ?2");
+  update.Bind(1, static_cast<std::int64_t>(status)).Bind(2, login).Run();
+  if (db_.Changes() == 0) return false;
+  if (status != protocol::AccountStatus::Banned) {
+    Statement lift(db_.Handle(), "DELETE FROM bans WHERE account_id = (SELECT id FROM accounts WHERE login = ?1)");
+    lift.Bind(1, login).Run();
+  }
+  tx.Commit();
+  return true;
+}
+
+std::int64_t AccountStore::Balance(std::int64_t id) {
+  Statement balance(db_.Handle(), "SELECT coins FROM accounts WHERE id = ?1");
+  return balance.Bind(1, id).Step() ? balance.Int(0) : 0;
+}
+
+CoinOutcome AccountStore::AddCoins(std::int64_t id, std::int64_t change) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement current(db_.Handle(), "SELECT coins FROM accounts WHERE id = ?1");
+  if (!current.Bind(1, id).Step()) return {CoinOutcome::Kind::NoAccount, 0};
+  const std::int64_t balance = current.Int(0);
+  const std::int64_t next = balance + change;  // both within int32, no overflow in int64
+  if (next < 0 || next > kMaxCoins) return {CoinOutcome::Kind::WouldGoNegative, balance};
+  Statement update(db_.Handle(), "UPDATE accounts SET coins = ?1 WHERE id = ?2");
+  update.Bind(1, next).Bind(2, id).Run();
+  tx.Commit();
+  return {CoinOutcome::Kind::Applied, next};
+}
+
+CoinOutcome AccountStore::SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement update(db_.Handle(), "UPDATE accounts SET coins = ?1 WHERE id = ?2 AND coins = ?3");
+  update.Bind(1, balance).Bind(2, id).Bind(3, expected).Run();
+  if (db_.Changes() == 0) {
+    Statement exists(db_.Handle(), "SELECT coins FROM accounts WHERE id = ?1");
+    if (!exists.Bind(1, id).Step()) return {CoinOutcome::Kind::NoAccount, 0};
+    return {CoinOutcome::Kind::Conflict, exists.Int(0)};
+  }
+  tx.Commit();
+  return {CoinOutcome::Kind::Applied, balance};
+}
+
+void AccountStore::CreateSession(std::string_view token_digest, std::int64_t account_id, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  // Expired sessions are swept here, where they would otherwise accumulate.
+  Statement sweep(db_.Handle(), "DELETE FROM sessions WHERE account_id = ?1 AND last_used_at < ?2");
+  sweep.Bind(1, account_id).Bind(2, now - 30 * 24 * 3600).Run();
+  Statement insert(db_.Handle(),
+                   "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) VALUES (?1, ?2, ?3, ?3)");
+  insert.BindBlob(1, token_digest).Bind(2, account_id).Bind(3, now).Run();
+  tx.Commit();
+}
+
+std::optional<Session> AccountStore::UseSession(std::string_view token_digest, std::int64_t now,
+                                                std::int64_t lifetime) {
+  std::lock_guard lock(mutex_);
+  Statement find(db_.Handle(),
+                 "SELECT account_id, created_at, last_used_at, play_credited FROM sessions WHERE token_hash = ?1");
+  if (!find.BindBlob(1, token_digest).Step()) return std::nullopt;
+  Session session{find.Int(0), find.Int(1), find.Int(2), find.Int(3)};
+  if (now - session.last_used_at > lifetime) return std::nullopt;
+  Statement touch(db_.Handle(), "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2");
+  touch.Bind(1, now).BindBlob(2, token_digest).Run();
+  session.last_used_at = now;
+  return session;
+}
+
+void AccountStore::DeleteSessions(std::int64_t account_id, std::optional<std::string> except_digest) {
+  std::lock_guard lock(mutex_);
+  Statement drop(db_.Handle(), "DELETE FROM sessions WHERE account_id = ?1 AND token_hash IS NOT ?2");
+  drop.Bind(1, account_id);
+  if (except_digest) drop.BindBlob(2, *except_digest);
+  drop.Run();
+}
+
+std::optional<PlayTimeOutcome> AccountStore::CreditPlayTime(std::string_view token_digest, std::int64_t seconds,
+                                                            std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement find(db_.Handle(), "SELECT account_id, created_at, play_credited FROM sessions WHERE token_hash = ?1");
+  if (!find.BindBlob(1, token_digest).Step()) return std::nullopt;
+  const std::int64_t account_id = find.Int(0);
+  const std::int64_t lived = std::max<std::int64_t>(0, now - find.Int(1));
+  const std::int64_t open = std::max<std::int64_t>(0, lived - find.Int(2));
+  const std::int64_t credited = std::clamp<std::int64_t>(seconds, 0, open);
+  Statement session(db_.Handle(), "UPDATE sessions SET play_credited = play_credited + ?1 WHERE token_hash = ?2");
+  session.Bind(1, credited).BindBlob(2, token_digest).Run();
+  Statement account(db_.Handle(), "UPDATE accounts SET play_time = MIN(play_time + ?1, ?2) WHERE id = ?3");
+  account.Bind(1, credited).Bind(2, kMaxPlayTime).Bind(3, account_id).Run();
+  Statement total(db_.Handle(), "SELECT play_time FROM accounts WHERE id = ?1");
+  const std::int64_t play_time = total.Bind(1, account_id).Step() ? total.Int(0) : 0;
+  tx.Commit();
+  return PlayTimeOutcome{credited, play_time};
+}
+
+void AccountStore::StoreVerification(std::string_view token_digest, std::int64_t account_id, std::int64_t expires_at) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_.Handle(), "INSERT INTO verifications (token_hash, account_id, expires_at) VALUES (?1, ?2, ?3)");
+  insert.BindBlob(1, token_digest).Bind(2, account_id).Bind(3, expires_at).Run();
+}
+
+bool AccountStore::Verify(std::string_view token_digest, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement find(db_.Handle(), "SELECT account_id, expires_at FROM verifications WHERE token_hash = ?1");
+  if (!find.BindBlob(1, token_digest).Step()) return false;
+  const std::int64_t account_id = find.Int(0);
+  const bool fresh = find.Int(1) >= now;
+  Statement spend(db_.Handle(), "DELETE FROM verifications WHERE token_hash = ?1");
+  spend.BindBlob(1, token_digest).Run();
+  if (fresh) {
+    Statement activate(db_.Handle(), "UPDATE accounts SET verified = 1 WHERE id = ?1");
+    activate.Bind(1, account_id).Run();
+  }
+  tx.Commit();
+  return fresh;
+}
+
+void AccountStore::StoreResetKey(std::int64_t account_id, std::string_view key_digest, std::int64_t expires_at) {
+  std::lock_guard lock(mutex_);
+  Statement upsert(db_.Handle(),
+                   "INSERT INTO reset_keys (account_id, key_hash, expires_at) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT (account_id) DO UPDATE SET key_hash = excluded.key_hash, expires_at = excluded.expires_at");
+  upsert.Bind(1, account_id).BindBlob(2, key_digest).Bind(3, expires_at).Run();
+}
+
+void AccountStore::DropResetKey(std::int64_t account_id) {
+  std::lock_guard lock(mutex_);
+  Statement drop(db_.Handle(), "DELETE FROM reset_keys WHERE account_id = ?1");
+  drop.Bind(1, account_id).Run();
+}
+
+bool AccountStore::ResetPassword(std::int64_t account_id, std::string_view key_digest, std::string_view new_hash,
+                                 std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement find(db_.Handle(), "SELECT key_hash, expires_at FROM reset_keys WHERE account_id = ?1");
+  if (!find.Bind(1, account_id).Step()) return false;
+  if (!SameDigest(find.Blob(0), key_digest) || find.Int(1) < now) return false;
+  Statement spend(db_.Handle(), "DELETE FROM reset_keys WHERE account_id = ?1");
+  spend.Bind(1, account_id).Run();
+  Statement update(db_.Handle(), "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
+  update.Bind(1, new_hash).Bind(2, account_id).Run();
+  // A reset is what a person does when someone else may know the old password.
+  Statement sessions(db_.Handle(), "DELETE FROM sessions WHERE account_id = ?1");
+  sessions.Bind(1, account_id).Run();
+  tx.Commit();
+  return true;
+}
+
+void AccountStore::Ban(std::int64_t account_id, std::string_view reason, std::string_view ip, std::string_view by,
+                       std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Database::Transaction tx(db_);
+  Statement upsert(db_.Handle(),
+                   "INSERT INTO bans (account_id, reason, ip, banned_by, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+                   "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, ip = excluded.ip, "
+                   "banned_by = excluded.banned_by, created_at = excluded.created_at");
+  upsert.Bind(1, account_id).Bind(2, reason).Bind(3, ip).Bind(4, by).Bind(5, now).Run();
+  Statement status(db_.Handle(), "UPDATE accounts SET status = ?1 WHERE id = ?2");
+  status.Bind(1, static_cast<std::int64_t>(protocol::AccountStatus::Banned)).Bind(2, account_id).Run();
+  tx.Commit();
+}
+
+bool AccountStore::IsBanned(std::string_view login) {
+  std::lock_guard lock(mutex_);
+  Statement find(db_.Handle(), "SELECT status FROM accounts WHERE login = ?1");
+  return find.Bind(1, login).Step() && find.Int(0) == static_cast<std::int64_t>(protocol::AccountStatus::Banned);
+}
+
+std::vector<BanEntry> AccountStore::BanList() {
+  std::lock_guard lock(mutex_);
+  Statement list(db_.Handle(),
+                 "SELECT a.login, COALESCE(b.reason, ''), COALESCE(b.ip, a.ip), COALESCE(b.banned_by, '') "
+                 "FROM accounts a LEFT JOIN bans b ON b.account_id = a.id WHERE a.status = ?1 ORDER BY a.id");
+  list.Bind(1, static_cast<std::int64_t>(protocol::AccountStatus::Banned));
+  std::vector<BanEntry> entries;
+  while (list.Step()) entries.push_back({list.Text(0), list.Text(1), list.Text(2), list.Text(3)});
+  return entries;
+}
+
+}  // namespace server

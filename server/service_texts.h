@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string_view>
+
+namespace server::texts {
+
+// Refusals that have no numeric code. Older clients search a reply for a success marker
+// anywhere in the text, so none of these may contain one (a test holds them to that).
+inline constexpr std::string_view kBadSignature = "Request refused: the signature (hash) does not match";
+inline constexpr std::string_view kBadSession = "Request refused: sign in again, the session is missing or has expired";
+inline constexpr std::string_view kMissingField = "Missing field: ";
+inline constexpr std::string_view kRepeatedField = "Repeated field: ";
+inline constexpr std::string_view kBadValue = "Invalid value for field: ";
+inline constexpr std::string_view kUnknownOperation = "Unknown operation: ";
+inline constexpr std::string_view kUnknownScript = "Unknown script";
+inline constexpr std::string_view kNotAllowed = "Request refused: the signed-in account has no right to do this";
+inline constexpr std::string_view kWrongResetKey = "Wrong Reset Key.";
+inline constexpr std::string_view kLoginTooShort = "Login name need have at least 3 or more characters length.";
+inline constexpr std::string_view kLoginCharacters = "Login Name contain not allowed characters.";
+inline constexpr std::string_view kNickEmpty = "Nick name is missing";
+inline constexpr std::string_view kNickTooShort = "Nick name should have 3 or more characters";
+inline constexpr std::string_view kNickCharacters = "Nick Name contain not allowed characters.";
+inline constexpr std::string_view kNickFiltered = "Your nick name is or contain an word that is not allowed.";
+inline constexpr std::string_view kNickSameAsLogin = "Nick name can't be same as Login Name.";
+// Followed by the minimum length.
+inline constexpr std::string_view kPasswordTooShort = "Password too short, the minimum length is ";
+inline constexpr std::string_view kInternalError = "Internal error, please try again later";
+// Coin refusals: field 1 carries the stored balance so that the client can catch up.
+inline constexpr std::string_view kCoinsRefusedNegative = "funds";
+inline constexpr std::string_view kCoinsRefusedConflict = "conflict";
+inline constexpr std::string_view kNotBanned = "no";
+inline constexpr std::string_view kVerified = "Your account is active now, you can sign in.";
+inline constexpr std::string_view kVerifyFailed = "This verification link is not valid or has expired.";
+
+}  // namespace server::texts

@@ -1,0 +1,145 @@
+// The zt-account-server program itself, run as a child process.
+#include "server_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+extern char** environ;
+
+namespace server::testing {
+namespace {
+
+// A child process with its standard output and error on one pipe.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    args.insert(args.begin(), ZT_ACCOUNT_SERVER_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+
+  // Output until it contains `until` or the child closes it, waiting at most `limit`.
+  std::string ReadUntil(const std::string& until, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (text_.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text_;
+  }
+
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Terminate() { kill(pid_, SIGTERM); }
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string text_;
+};
+
+TEST(CommandLineTest, HelpListsEveryOption) {
+  Child child({"--help"});
+  ASSERT_TRUE(child.Started());
+  const std::string help = child.ReadUntil("\x04");
+  EXPECT_EQ(child.Wait(), 0);
+  for (const char* option : {"--db", "--host", "--port", "--secret-key", "--game-version", "--outbox", "--tls-cert",
+                             "--tls-key", "--email-verification", "--threads", "--public-url", "--name-filter",
+                             "--min-password-length", "--session-hours", "set-status"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  Child sub({"set-status", "--help"});
+  const std::string sub_help = sub.ReadUntil("\x04");
+  EXPECT_EQ(sub.Wait(), 0);
+  EXPECT_NE(sub_help.find("NormalUser, Admin, Moderator or Banned"), std::string::npos) << sub_help;
+}
+
+TEST(CommandLineTest, BadValuesAreClearErrors) {
+  TempFolder folder;
+  const std::string db = (folder.Path() / "x.db").string();
+  const std::string existing = (folder.Path() / "existing.db").string();
+  std::ofstream{existing};
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--db", db, "--port", "70000", "--secret-key", "K"}, "--port"},
+      {{"--db", db, "--port", "abc", "--secret-key", "K"}, "abc"},
+      {{"--db", db, "--threads", "0", "--secret-key", "K"}, "--threads"},
+      {{"--db", db, "--email-verification", "maybe", "--secret-key", "K"}, "maybe"},
+      {{"--db", db, "--port", "0"}, "--secret-key is required"},
+      {{"--port", "0", "--secret-key", "K"}, "--db is required"},
+      {{"--db", db, "--secret-key", "K", "--tls-cert", db}, "--tls-cert"},
+      {{"--db", (folder.Path() / "no" / "x.db").string(), "--port", "0", "--secret-key", "K"}, "no/x.db"},
+      {{"set-status", "--db", existing, "alice", "Emperor"}, "Emperor"},
+      {{"set-status", "--db", db, "alice", "Admin"}, "x.db"},
+  };
+  for (const Case& c : cases) {
+    Child child(c.args);
+    const std::string out = child.ReadUntil("\x04");
+    EXPECT_NE(child.Wait(), 0) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+}
+
+TEST(CommandLineTest, PrintsTheListeningAddressAndServes) {
+  TempFolder folder;
+  const std::string db = (folder.Path() / "x.db").string();
+  Child child({"--db", db, "--port", "0", "--secret-key", "K", "--game-version", "3.1"});
+  ASSERT_TRUE(child.Started());
+  const std::string out = child.ReadUntil("/\n");
+  const std::string prefix = "listening on http://127.0.0.1:";
+  ASSERT_EQ(out.rfind(prefix, 0), 0U) << out;
+  const int port = std::stoi(out.substr(prefix.size()));
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(60);
+  auto res = client.Get("/zt_Init.php");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "127.0.0.1|3.1");
+  child.Terminate();
+  EXPECT_EQ(child.Wait(), 0);
+
+  Child unknown({"set-status", "--db", db, "alice", "Admin"});
+  const std::string refusal = unknown.ReadUntil("\x04");
+  EXPECT_EQ(unknown.Wait(), 1);
+  EXPECT_NE(refusal.find("no account named alice"), std::string::npos) << refusal;
+}
+
+}  // namespace
+}  // namespace server::testing

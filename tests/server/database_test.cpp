@@ -1,0 +1,129 @@
+// The database file: created, versioned, migrated, and refused with clear errors.
+#include "server/account_store.h"
+#include "server/database.h"
+#include "server/secrets.h"
+
+#include "server_fixture.h"
+
+#include <sqlite3.h>
+
+namespace server::testing {
+namespace {
+
+std::string JournalMode(Database& db) {
+  Statement mode(db.Handle(), "PRAGMA journal_mode");
+  return mode.Step() ? mode.Text(0) : "";
+}
+
+TEST(DatabaseTest, NewFileGetsTheCurrentSchemaInWalMode) {
+  TempFolder folder;
+  Database db(folder.Path() / "new.db");
+  EXPECT_EQ(db.SchemaVersion(), Database::kSchemaVersion);
+  EXPECT_EQ(JournalMode(db), "wal");
+}
+
+TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
+  TempFolder folder;
+  const auto file = folder.Path() / "old.db";
+  {
+    // A file as the first release left it: accounts and bans only.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    const char* v1 =
+        "CREATE TABLE accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT NOT NULL UNIQUE, nick TEXT NOT NULL,"
+        " password_hash TEXT NOT NULL, email TEXT NOT NULL DEFAULT '', kills INTEGER NOT NULL DEFAULT 0,"
+        " deaths INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0,"
+        " coins INTEGER NOT NULL DEFAULT 0 CHECK (coins >= 0), play_time INTEGER NOT NULL DEFAULT 0,"
+        " status INTEGER NOT NULL DEFAULT 0, friends TEXT NOT NULL DEFAULT '', ip TEXT NOT NULL DEFAULT '',"
+        " clan_id INTEGER NOT NULL DEFAULT -1, clan_invites TEXT NOT NULL DEFAULT '',"
+        " purchases TEXT NOT NULL DEFAULT '', verified INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL);"
+        "CREATE INDEX accounts_email ON accounts (email COLLATE NOCASE);"
+        "CREATE TABLE bans (account_id INTEGER PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,"
+        " reason TEXT NOT NULL, ip TEXT NOT NULL, banned_by TEXT NOT NULL, created_at INTEGER NOT NULL);"
+        "INSERT INTO accounts (login, nick, password_hash, kills, verified, created_at)"
+        " VALUES ('old', 'OldNick', 'x', 77, 1, 0);"
+        "PRAGMA user_version = 1;";
+    ASSERT_EQ(sqlite3_exec(raw, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  Database db(file);
+  EXPECT_EQ(db.SchemaVersion(), Database::kSchemaVersion);
+  AccountStore store(db);
+  auto old = store.FindByLogin("old");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->kills, 77);
+  store.CreateSession(TokenDigest("t"), old->id, 100);
+  EXPECT_TRUE(store.UseSession(TokenDigest("t"), 100, 10)) << "the tables of the second step exist";
+}
+
+TEST(DatabaseTest, BadFilesAreRefusedNamingTheFile) {
+  TempFolder folder;
+  const auto newer = folder.Path() / "newer.db";
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(newer.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  const auto text = folder.Path() / "notes.db";
+  std::ofstream(text) << "this is not a database, just a text file that is long enough to be read as a header\n";
+
+  struct Case {
+    std::filesystem::path file;
+    std::string says;
+  };
+  for (const Case& c : {Case{newer, "newer than this server"}, Case{text, "not a database"},
+                        Case{folder.Path() / "missing" / "x.db", "cannot open"}}) {
+    try {
+      Database db(c.file);
+      ADD_FAILURE() << c.file << " opened";
+    } catch (const DatabaseError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(SecretsTest, PasswordsAreStoredAsArgon2idHashes) {
+  const PasswordHasher hasher(PasswordCost::Minimum());
+  const std::string hash = hasher.Hash("hunter22");
+  EXPECT_EQ(hash.rfind("$argon2id$", 0), 0U);
+  EXPECT_EQ(hash.find("hunter22"), std::string::npos);
+  EXPECT_TRUE(hasher.Verify(hash, "hunter22"));
+  EXPECT_FALSE(hasher.Verify(hash, "hunter23"));
+  EXPECT_NE(hasher.Hash("hunter22"), hash) << "salted";
+}
+
+TEST(SecretsTest, TokensAndKeysAreRandomAndStoredAsDigests) {
+  const std::string a = NewToken();
+  EXPECT_EQ(a.size(), 64U);
+  EXPECT_NE(a, NewToken());
+  const std::string key = NewResetKey();
+  EXPECT_EQ(key.size(), 15U);
+  EXPECT_EQ(key.rfind("LS-", 0), 0U);
+  EXPECT_EQ(TokenDigest(a).size(), 32U);
+  EXPECT_TRUE(SameDigest(TokenDigest(a), TokenDigest(a)));
+  EXPECT_FALSE(SameDigest(TokenDigest(a), TokenDigest(key)));
+}
+
+TEST(AccountStoreTest, StoredTokensAreNotTheTokens) {
+  TempFolder folder;
+  Database db(folder.Path() / "a.db");
+  AccountStore store(db);
+  Account account;
+  account.login = "zed";
+  account.nick = "Zed";
+  account.password_hash = "h";
+  ASSERT_EQ(store.Create(account, true, 0, std::nullopt, [](std::int64_t) { return true; }),
+            AccountStore::CreateResult::Created);
+  const std::string token = NewToken();
+  store.CreateSession(TokenDigest(token), store.FindByLogin("zed")->id, 0);
+  Statement raw(db.Handle(), "SELECT token_hash FROM sessions");
+  ASSERT_TRUE(raw.Step());
+  EXPECT_NE(raw.Blob(0), token);
+  EXPECT_EQ(raw.Blob(0), TokenDigest(token));
+}
+
+}  // namespace
+}  // namespace server::testing

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "server/account_server.h"
+#include "server/protocol/reply.h"
+#include "server/protocol/requests.h"
+#include "server/protocol/signature.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace server::testing {
+
+inline constexpr const char* kKey = "483920";
+
+// A fresh database and outbox in a temporary folder of its own.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zt-account-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One account server on a free loopback port, with a clock the test moves by hand.
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { StartServer(Configure()); }
+
+  virtual ServerConfig Configure() {
+    ServerConfig config;
+    config.database = folder_.Path() / "accounts.db";
+    config.port = 0;
+    config.secret_key = kKey;
+    config.game_version = "1.2";
+    config.outbox = folder_.Path() / "outbox";
+    config.threads = 4;
+    config.name_filters = {"badword"};
+    config.password_cost = PasswordCost::Minimum();
+    config.clock = [this] { return now_.load(); };
+    return config;
+  }
+
+  void StartServer(ServerConfig config) {
+    server_ = std::make_unique<AccountServer>(std::move(config));
+    server_->Start();
+    client_ = MakeClient();
+  }
+
+  std::unique_ptr<httplib::Client> MakeClient() const {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+    client->set_connection_timeout(30);
+    client->set_read_timeout(60);
+    return client;
+  }
+
+  std::string Post(std::string_view script, const protocol::Form& form) { return PostWith(*client_, script, form); }
+
+  static std::string PostWith(httplib::Client& client, std::string_view script, const protocol::Form& form) {
+    auto res = client.Post(protocol::ScriptPath(script).c_str(), protocol::EncodeForm(form),
+                           "application/x-www-form-urlencoded");
+    if (!res) {
+      ADD_FAILURE() << "no answer from " << script << ": " << httplib::to_string(res.error());
+      return {};
+    }
+    return res->body;
+  }
+
+  std::string Get(const std::string& path, int* status = nullptr) {
+    auto res = client_->Get(path.c_str());
+    if (!res) {
+      ADD_FAILURE() << "no answer from " << path;
+      return {};
+    }
+    if (status != nullptr) *status = res->status;
+    return res->body;
+  }
+
+  protocol::Registration NewAccount(const std::string& login, const std::string& password = "secret1") {
+    protocol::Registration r;
+    r.login = login;
+    r.nick = login + "Nick";
+    r.password = password;
+    r.coins = 100;
+    r.email = login + "@example.com";
+    return r;
+  }
+
+  std::string Register(const protocol::Registration& r) { return Post(protocol::kScriptRegister, protocol::RegisterForm(r, kKey)); }
+
+  // The newest mail in the outbox, whole.
+  std::optional<std::string> LatestMail() const {
+    std::optional<std::filesystem::path> newest;
+    const auto outbox = folder_.Path() / "outbox";
+    if (!std::filesystem::exists(outbox)) return std::nullopt;
+    for (const auto& entry : std::filesystem::directory_iterator(outbox)) {
+      const auto name = entry.path().filename().string();
+      if (name.front() == '.') continue;
+      if (!newest || NameOrder(name) > NameOrder(newest->filename().string())) newest = entry.path();
+    }
+    if (!newest) return std::nullopt;
+    std::ifstream in(*newest);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::size_t MailCount() const {
+    const auto outbox = folder_.Path() / "outbox";
+    if (!std::filesystem::exists(outbox)) return 0;
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outbox)) {
+      count += entry.path().filename().string().front() != '.' ? 1 : 0;
+    }
+    return count;
+  }
+
+  // The value after "<label>: " on a line of its own in the newest mail.
+  std::optional<std::string> MailLine(const std::string& label) const {
+    auto mail = LatestMail();
+    if (!mail) return std::nullopt;
+    std::istringstream lines(*mail);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind(label + ": ", 0) == 0) return line.substr(label.size() + 2);
+    }
+    return std::nullopt;
+  }
+
+  // Registers, follows the verification link and signs in.
+  protocol::SignInRecord RegisterVerifiedAndSignIn(const protocol::Registration& r) {
+    EXPECT_EQ(Register(r), "success");
+    auto link = MailLine("Link");
+    EXPECT_TRUE(link.has_value());
+    if (link) {
+      int status = 0;
+      Get(PathOf(*link), &status);
+      EXPECT_EQ(status, 200);
+    }
+    return SignIn(r.login, r.password);
+  }
+
+  protocol::SignInRecord SignIn(const std::string& login, const std::string& password) {
+    const std::string reply = Post(protocol::kScriptLogin, protocol::LoginForm(login, password));
+    auto record = protocol::ParseSignInReply(reply);
+    EXPECT_TRUE(record.has_value()) << "sign-in reply: " << reply;
+    return record.value_or(protocol::SignInRecord{});
+  }
+
+  std::string PathOf(const std::string& url) const {
+    const std::string base = server_->BaseUrl();
+    EXPECT_EQ(url.rfind(base, 0), 0U) << url << " is not under " << base;
+    return "/" + url.substr(base.size());
+  }
+
+  void Advance(std::int64_t seconds) { now_ += seconds; }
+
+  TempFolder folder_;
+  std::atomic<std::int64_t> now_{1'700'000'000};
+  std::unique_ptr<AccountServer> server_;
+  std::unique_ptr<httplib::Client> client_;
+
+ private:
+  // Mail files are named "<microseconds>-<sequence>-<kind>.txt"; the sequence counts the
+  // mails of one server in the order they were sent.
+  static long long NameOrder(const std::string& name) {
+    const auto dash = name.find('-');
+    const auto dash2 = name.find('-', dash + 1);
+    return std::stoll(name.substr(dash + 1, dash2 - dash - 1));
+  }
+};
+
+}  // namespace server::testing
