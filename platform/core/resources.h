@@ -60,7 +60,7 @@ class ResourceStore {
       const std::string file = name + ".json";
       if (!doc.is_object()) throw SettingsError(file + ": expected an object at the top level");
       if (doc.contains("$type") && doc["$type"] != std::string(T::kResourceType))
-        throw SettingsError(file + ": is a \"" + doc["$type"].dump() + "\" asset, not \"" + std::string(T::kResourceType) + "\"");
+        throw SettingsError(file + ": is a " + doc["$type"].dump() + " asset, not \"" + std::string(T::kResourceType) + "\"");
       auto value = std::make_shared<T>();
       SettingsReader reader(doc, file);
       T::ReadSettings(reader, *value);

@@ -21,28 +21,28 @@ P::Suspend P::await_transform(WaitPhysicsStep) {
   return {};
 }
 
-P::Suspend P::await_transform(WaitSeconds w) {
+P::Suspend P::await_transform(const WaitSeconds& w) {
   kind = WaitKind::Seconds;
   until = NowOf(time) + w.seconds;
   mark = FrameOf(time);
   return {};
 }
 
-P::Suspend P::await_transform(WaitSecondsRealtime w) {
+P::Suspend P::await_transform(const WaitSecondsRealtime& w) {
   kind = WaitKind::RealSeconds;
   until = (time ? time->unscaledTime : 0.0) + w.seconds;
   mark = FrameOf(time);
   return {};
 }
 
-P::Suspend P::await_transform(WaitUntil w) {
+P::Suspend P::await_transform(WaitUntil&& w) {
   kind = WaitKind::Until;
   condition = std::move(w.condition);
   conditionValue = true;
   return {};
 }
 
-P::Suspend P::await_transform(WaitWhile w) {
+P::Suspend P::await_transform(WaitWhile&& w) {
   kind = WaitKind::Until;
   condition = std::move(w.condition);
   conditionValue = false;

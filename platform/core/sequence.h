@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/time.h"
@@ -20,10 +21,24 @@ struct WaitSeconds {
 struct WaitSecondsRealtime {
   double seconds;
 };
+// g++ 12 destroys a temporary closure inside a co_await expression twice. Closures that own
+// nothing (reference or plain-value captures) are harmless; one that owns a capture must be named
+// before it is awaited:  auto done = [p] { return p->ready; };  co_await WaitUntil(done);
+template <typename F>
+inline constexpr bool kSafeInCoAwait = std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+
 struct WaitUntil {
+  template <typename F>
+  explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {
+    static_assert(kSafeInCoAwait<F>, "name a closure that owns its captures before awaiting it (see sequence.h)");
+  }
   std::function<bool()> condition;
 };
 struct WaitWhile {
+  template <typename F>
+  explicit WaitWhile(F&& c) : condition(std::forward<F>(c)) {
+    static_assert(kSafeInCoAwait<F>, "name a closure that owns its captures before awaiting it (see sequence.h)");
+  }
   std::function<bool()> condition;
 };
 
@@ -66,10 +81,10 @@ class Sequence {
 
     Suspend await_transform(WaitFrame);
     Suspend await_transform(WaitPhysicsStep);
-    Suspend await_transform(WaitSeconds w);
-    Suspend await_transform(WaitSecondsRealtime w);
-    Suspend await_transform(WaitUntil w);
-    Suspend await_transform(WaitWhile w);
+    Suspend await_transform(const WaitSeconds& w);
+    Suspend await_transform(const WaitSecondsRealtime& w);
+    Suspend await_transform(WaitUntil&& w);
+    Suspend await_transform(WaitWhile&& w);
     AwaitChild await_transform(Sequence&& child);
   };
 

@@ -51,7 +51,7 @@ TEST_F(SequenceTest, RunsAtOnceUpToItsFirstWaitThenResumesOnTime) {
 }
 
 Sequence WaitingFor(bool& flag, Journal& j) {
-  co_await WaitUntil{[&] { return flag; }};
+  co_await WaitUntil([&] { return flag; });
   j.push_back("released");
 }
 
@@ -221,6 +221,31 @@ TEST_F(SequenceTest, DelayedCallRunsOnceAndDiesWithItsOwner) {
 TEST_F(SequenceTest, RepeatingCallWithoutIntervalIsRefused) {
   device.Run([&] { EXPECT_FALSE(host->InvokeRepeating("spin", [] {}, 0.0, 0.0)); });
   EXPECT_TRUE(device.log().Contains(LogLevel::Error, "spin"));
+}
+
+}  // namespace
+}  // namespace platform::test
+
+namespace platform::test {
+namespace {
+
+Sequence HoldsOwningCondition(std::shared_ptr<int> counter, Journal& j) {
+  // A closure that owns a capture is named first and then awaited; it must be destroyed once.
+  auto waiting = [counter] { return *counter < 3; };
+  co_await WaitWhile(waiting);
+  j.push_back("done");
+}
+
+TEST_F(SequenceTest, AwaitedConditionWithOwningCaptureIsDestroyedOnce) {
+  auto counter = std::make_shared<int>(0);
+  Start(HoldsOwningCondition(counter, journal));
+  for (int i = 0; i < 3; ++i) {
+    ++*counter;
+    Frames(1);
+  }
+  EXPECT_EQ(journal, (Journal{"done"}));
+  Frames(1);
+  EXPECT_EQ(counter.use_count(), 1);
 }
 
 }  // namespace
