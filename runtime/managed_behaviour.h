@@ -6,7 +6,7 @@
 //
 // Subclasses that override Awake, OnEnable, OnDisable or OnDestroy call the zt_ManagedBehaviour
 // version first, which keeps the registration in step with the component's state.
-#include "platform/core/component.h"
+#include "platform/replication/networked_behaviour.h"
 
 class zt_ManagedUpdate {
  public:
@@ -32,7 +32,7 @@ class zt_ManagedSlowUpdate {
   virtual void OnSlowUpdate() = 0;
 };
 
-class zt_ManagedBehaviour : public platform::Component {
+class zt_ManagedBehaviour : public platform::NetworkedBehaviour {
  public:
   bool isRegister = false;
 

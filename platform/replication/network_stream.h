@@ -1,0 +1,46 @@
+#pragma once
+// The state stream of one networked object: its owner writes values in order at the send rate, every
+// copy reads them back in the same order.
+#include <cstddef>
+#include <stdexcept>
+
+#include "platform/net/value.h"
+
+namespace platform {
+
+struct StreamInfo {
+  int senderActor = 0;
+  double sentServerTime = 0.0;
+};
+
+class NetworkStream {
+ public:
+  NetworkStream() : writing_(true) {}
+  explicit NetworkStream(const net::ValueList& values) : writing_(false), values_(values) {}
+
+  bool IsWriting() const { return writing_; }
+  bool IsReading() const { return !writing_; }
+
+  void SendNext(net::Value value) { values_.push_back(std::move(value)); }
+  // A copy reading past what its owner wrote gets null values, never garbage.
+  const net::Value& ReceiveNext() {
+    static const net::Value kNull;
+    return next_ < values_.size() ? values_[next_++] : kNull;
+  }
+  std::size_t Count() const { return values_.size(); }
+  const net::ValueList& Values() const { return values_; }
+
+ private:
+  bool writing_;
+  net::ValueList values_;
+  std::size_t next_ = 0;
+};
+
+// A component whose state travels in its object's stream.
+class StreamObserver {
+ public:
+  virtual ~StreamObserver() = default;
+  virtual void OnSerializeView(NetworkStream& stream, const StreamInfo& info) = 0;
+};
+
+}  // namespace platform

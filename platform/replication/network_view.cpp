@@ -1,0 +1,94 @@
+#include "platform/replication/network_view.h"
+
+#include "platform/core/device.h"
+#include "platform/replication/network_bridge.h"
+
+namespace platform {
+namespace {
+NetworkBridge* BridgeOf(const Component& c) { return NetworkBridge::Find(c.gameObject().device()); }
+}  // namespace
+
+void NetworkView::SetViewId(int viewId) {
+  NetworkBridge* bridge = BridgeOf(*this);
+  if (bridge && viewId_ != 0) bridge->Unregister(*this);
+  viewId_ = viewId;
+  if (bridge) bridge->Register(*this);
+}
+
+void NetworkView::Awake() {
+  if (NetworkBridge* bridge = BridgeOf(*this); bridge && viewId_ != 0) bridge->Register(*this);
+}
+
+void NetworkView::OnDestroy() {
+  if (NetworkBridge* bridge = BridgeOf(*this)) bridge->Unregister(*this);
+}
+
+int NetworkView::ownerActor() const {
+  NetworkBridge* bridge = BridgeOf(*this);
+  return bridge ? bridge->client().OwnerOf(viewId_) : 0;
+}
+
+net::Player NetworkView::Owner() const {
+  NetworkBridge* bridge = BridgeOf(*this);
+  return bridge ? bridge->client().GetPlayer(ownerActor()) : net::Player();
+}
+
+bool NetworkView::isMine() const {
+  NetworkBridge* bridge = BridgeOf(*this);
+  // Offline, everything on the device is its own.
+  if (!bridge || !bridge->client().InRoom()) return true;
+  return bridge->client().IsMine(viewId_);
+}
+
+bool NetworkView::RPC(std::string_view method, net::RpcTarget target, const net::ValueList& args) {
+  NetworkBridge* bridge = BridgeOf(*this);
+  if (!bridge || !bridge->client().Rpc(viewId_, method, target, args)) {
+    device().log().Error("RPC \"" + std::string(method) + "\" on '" + name() + "' was not sent: " +
+                         (bridge ? bridge->client().LastError() : std::string("no network")));
+    return false;
+  }
+  return true;
+}
+
+bool NetworkView::RPC(std::string_view method, const net::Player& target, const net::ValueList& args) {
+  NetworkBridge* bridge = BridgeOf(*this);
+  if (!bridge || !bridge->client().RpcToPlayer(viewId_, method, target.ActorNumber(), args)) {
+    device().log().Error("RPC \"" + std::string(method) + "\" on '" + name() + "' was not sent: " +
+                         (bridge ? bridge->client().LastError() : std::string("no network")));
+    return false;
+  }
+  return true;
+}
+
+void NetworkView::RegisterRpc(Component& owner, std::string method, RpcHandler handler) {
+  handlers_.push_back(Handler{Ref<Component>(owner), std::move(method), std::move(handler)});
+}
+
+void NetworkView::Receive(const net::RpcCall& call) {
+  NetworkBridge* bridge = BridgeOf(*this);
+  RpcInfo info{bridge ? bridge->client().GetPlayer(call.senderActor) : net::Player(), call.senderActor, call.sentTime};
+  bool handled = false;
+  const std::vector<Handler> handlers = handlers_;  // a handler may register or destroy others
+  for (const Handler& h : handlers) {
+    if (h.method != call.method || !h.owner) continue;
+    handled = true;
+    h.handler(call.args, info);
+  }
+  if (!handled) device().log().Error("RPC method '" + call.method + "' not found on object '" + name() + "'.");
+}
+
+void NetworkView::AddObserved(Component& observer) { observed_.emplace_back(&observer); }
+
+void NetworkView::WriteStream(NetworkStream& stream) {
+  for (auto& ref : observed_)
+    if (auto* observer = dynamic_cast<StreamObserver*>(ref.get())) observer->OnSerializeView(stream, StreamInfo{});
+}
+
+void NetworkView::ReadStream(const net::StreamData& data) {
+  NetworkStream stream(data.values);
+  const StreamInfo info{data.senderActor, data.sentTime};
+  for (auto& ref : observed_)
+    if (auto* observer = dynamic_cast<StreamObserver*>(ref.get())) observer->OnSerializeView(stream, info);
+}
+
+}  // namespace platform

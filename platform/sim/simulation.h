@@ -1,0 +1,59 @@
+#pragma once
+// A small world for tests and tools: one networking service and N devices advanced in lockstep with
+// a fixed frame time. Every step moves the service clock first, then ticks each device in the order
+// they were added, so the same seed and the same script give the same run.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/device.h"
+#include "platform/net/service.h"
+#include "platform/replication/network_bridge.h"
+
+namespace platform {
+
+struct SimulationOptions {
+  std::uint64_t seed = 1;
+  double frameTime = 1.0 / 60.0;
+  net::LinkWeather weather{};
+  std::filesystem::path dataDir;  // empty: the device default
+  bool echoLogs = false;
+};
+
+class Simulation {
+ public:
+  explicit Simulation(SimulationOptions options = {});
+  ~Simulation();
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  // A new device with its network bridge installed; `setup` runs inside its scope (register
+  // templates and scenes, install services).
+  Device& AddDevice(const std::string& name, const std::function<void(Device&)>& setup = {});
+  // Removes a device at once, as a phone that is switched off: its connection just stops.
+  void RemoveDevice(Device& device);
+
+  Device& device(std::size_t index) { return *devices_.at(index); }
+  std::size_t deviceCount() const { return devices_.size(); }
+  net::NetworkService& service() { return service_; }
+  net::NetworkClient& client(Device& device) { return NetworkBridge::Find(device)->client(); }
+  double now() const { return now_; }
+  std::int64_t frames() const { return frames_; }
+  double frameTime() const { return options_.frameTime; }
+
+  void Step();
+  void RunFor(double seconds);
+  // Steps until `condition` holds or `limitSeconds` of simulated time have passed; true if it held.
+  bool RunUntil(const std::function<bool()>& condition, double limitSeconds);
+
+ private:
+  SimulationOptions options_;
+  net::NetworkService service_;
+  std::vector<std::unique_ptr<Device>> devices_;
+  double now_ = 0.0;
+  std::int64_t frames_ = 0;
+};
+
+}  // namespace platform

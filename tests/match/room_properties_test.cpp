@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "match/extensions_properties.h"
+#include "match/network_facade.h"
+#include "match/network_helper.h"
+#include "room_fixture.h"
+
+namespace match_test {
+namespace {
+
+using platform::net::Table;
+using platform::net::Value;
+using namespace PropertiesKeys;
+
+class PropertiesTest : public RoomFixture {};
+
+TEST_F(PropertiesTest, TeamTextsReadAsTheirTeamsAndEverythingElseFallsBack) {
+  MakeRoom(2);
+  struct Case {
+    Value team;
+    Team asPlayerTeam;
+    Team asTeamEnum;
+  };
+  const Case cases[] = {
+      {Value(), Team::None, Team::All},          {Value("Team1"), Team::Team1, Team::Team1}, {Value("Team2"), Team::Team2, Team::Team2},
+      {Value("All"), Team::All, Team::All},      {Value("None"), Team::None, Team::All},     {Value("team1"), Team::None, Team::All},
+      {Value(7), Team::None, Team::All},
+  };
+  for (const auto& c : cases) {
+    client(1).SetLocalPlayerProperties(Table{{TeamKey, c.team}});
+    sim.RunFor(0.2);
+    On(0, [&] {
+      auto& helper = device(0).scene().CreateObject("h").AddComponent<zt_NetworkHelper>();
+      const auto other = client(0).GetPlayer(client(1).LocalActorNumber());
+      EXPECT_EQ(zt_Extensions::GetPlayerTeam(other), c.asPlayerTeam) << c.team.ToString();
+      EXPECT_EQ(helper.GetTeamEnum(other), c.asTeamEnum) << c.team.ToString();
+    });
+  }
+}
+
+TEST_F(PropertiesTest, RoomScoresOfOtherTeamsAreZeroAndNoneAddsNothing) {
+  MakeRoom(1);
+  client(0).SetRoomProperties(Table{{Team1Score, Value(4)}, {Team2Score, Value(9)}});
+  sim.RunFor(0.2);
+  On(0, [&] {
+    const auto room = client(0).CurrentRoom();
+    EXPECT_EQ(zt_Extensions::GetRoomScore(room, Team::Team2), 9);
+    EXPECT_EQ(zt_Extensions::GetRoomScore(room, Team::All), 0);
+    EXPECT_EQ(zt_Extensions::GetRoomScore(room, Team::None), 0);
+    zt_Extensions::SetTeamScore(room, Team::None, 5);
+    zt_Extensions::SetTeamScore(room, Team::All, 5);
+  });
+  sim.RunFor(0.2);
+  EXPECT_EQ(client(0).CurrentRoom().CustomProperties().Get(Team1Score), Value(4));
+  EXPECT_EQ(client(0).CurrentRoom().CustomProperties().Get(Team2Score), Value(9));
+}
+
+TEST_F(PropertiesTest, ConcurrentTeamScoreAdditionsAreAllKept) {
+  MakeRoom(3);
+  // Every client adds in the same frame, twice, from the same stale view of the score.
+  for (int i = 0; i < 3; ++i)
+    On(i, [&] {
+      zt_Extensions::SetTeamScore(client(i).CurrentRoom(), Team::Team1, 1);
+      zt_Extensions::SetTeamScore(client(i).CurrentRoom(), Team::Team1, 2);
+    });
+  sim.RunFor(1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(zt_Extensions::GetRoomScore(client(i).CurrentRoom(), Team::Team1), 9) << "client " << i;
+}
+
+TEST_F(PropertiesTest, CountersAddToTheLocalValueAndReachEveryone) {
+  MakeRoom(2);
+  On(1, [&] {
+    zt_Extensions::PostKill(client(1).LocalPlayer(), 1);
+    zt_Extensions::PostKill(client(1).LocalPlayer(), 1);  // before the first notice came back
+    zt_Extensions::PostScore(client(1).LocalPlayer(), 50);
+    zt_Extensions::PostDeaths(client(1).LocalPlayer(), 3);
+  });
+  sim.RunFor(0.3);
+  const auto seen = client(0).GetPlayer(client(1).LocalActorNumber());
+  EXPECT_EQ(zt_Extensions::GetKills(seen), 2);
+  EXPECT_EQ(zt_Extensions::GetPlayerScore(seen), 50);
+  EXPECT_EQ(zt_Extensions::GetDeaths(seen), 3);
+  EXPECT_EQ(zt_Extensions::GetKills(client(0).LocalPlayer()), 0);
+}
+
+TEST_F(PropertiesTest, NickNameWithRoleTag) {
+  MakeRoom(1);
+  EXPECT_EQ(zt_Extensions::NickNameAndRole(client(0).LocalPlayer()), "p0");
+  client(0).SetLocalPlayerProperties(Table{{UserRole, Value("")}});
+  sim.RunFor(0.2);
+  EXPECT_EQ(zt_Extensions::NickNameAndRole(client(0).LocalPlayer()), "<b></b> p0");
+  client(0).SetLocalPlayerProperties(Table{{UserRole, Value(" [Wolves]")}});
+  sim.RunFor(0.2);
+  EXPECT_EQ(zt_Extensions::NickNameAndRole(client(0).LocalPlayer()), "<b> [Wolves]</b> p0");
+}
+
+TEST_F(PropertiesTest, GameModeIsReadOnceWhileTheUpdatedLookupFollowsChanges) {
+  platform::Device& lone = sim.AddDevice("lone");
+  lone.Run([&] {
+    auto& helper = lone.scene().CreateObject("h").AddComponent<zt_NetworkHelper>();
+    EXPECT_EQ(helper.GetGameMode(), GameMode::FFA);  // not in a room
+    EXPECT_FALSE(helper.GameModeDownloaded);
+  });
+  MakeRoom(1);
+  zt_NetworkHelper* helper = On(0, [&] { return &device(0).scene().CreateObject("h").AddComponent<zt_NetworkHelper>(); });
+  On(0, [&] { EXPECT_EQ(helper->GetGameMode(), GameMode::TDM); });
+  client(0).SetRoomProperties(Table{{GameModeKey, Value("GR")}});
+  sim.RunFor(0.2);
+  On(0, [&] {
+    EXPECT_EQ(helper->GetGameMode(), GameMode::TDM);
+    EXPECT_EQ(helper->GetGameModeUpdated(), GameMode::GR);
+    EXPECT_FALSE(helper->isOneTeamModeUpdate());
+  });
+}
+
+TEST(RoomPropertiesDecodeTest, EmptyPasswordIsPublicAndMissingKeysSkipTheRoom) {
+  platform::Device d;
+  d.Run([&] {
+    auto p = RoomProperties::Decode("r", 8, RoomFixture::DefaultRoomProperties());
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->isPrivate());
+    EXPECT_EQ(p->gameMode, GameMode::TDM);
+    EXPECT_EQ(p->time, 300);
+    EXPECT_EQ(p->maxPlayers, 8);
+
+    for (const char* key : {TimeRoomKey, RoomGoal, MaxPing, RoomFriendlyFire, WithBotsKey, TeamSelectionKey}) {
+      Table t = RoomFixture::DefaultRoomProperties();
+      t.Erase(key);
+      EXPECT_FALSE(RoomProperties::Decode("broken", 8, t)) << key;
+      EXPECT_TRUE(d.log().Contains(platform::LogLevel::Warning, std::string("\"") + key + "\" is missing")) << key;
+    }
+    Table wrongType = RoomFixture::DefaultRoomProperties();
+    wrongType.Set(RoomGoal, Value("fifty"));
+    EXPECT_FALSE(RoomProperties::Decode("odd", 8, wrongType));
+    Table secret = RoomFixture::DefaultRoomProperties();
+    secret.Set(RoomPassword, Value("x"));
+    EXPECT_TRUE(RoomProperties::Decode("s", 8, secret)->isPrivate());
+  });
+}
+
+TEST_F(PropertiesTest, EventsReachTheirCallbacksAndTheKillFeedTakesItsOwn) {
+  MakeRoom(2);
+  std::vector<std::string> chat, feed;
+  On(1, [&] {
+    zt_NetworkFacade::AddCallback(ChatEvent, [&](const Table& t) { chat.push_back(t.Get("text").AsString()); });
+    zt_NetworkFacade::AddCallback(KillFeedEvent, [&](const Table&) { chat.push_back("feed reached a callback"); });
+    zt_NetworkFacade::SetKillFeedReceiver([&](const Table& t, int) { feed.push_back(t.Get("k").AsString()); });
+  });
+  On(0, [&] {
+    zt_NetworkFacade::SendDataOverNetwork(ChatEvent, Table{{"text", Value("hi")}});
+    zt_NetworkFacade::SendDataOverNetwork(KillFeedEvent, Table{{"k", Value("a>b")}});
+  });
+  sim.RunFor(0.3);
+  EXPECT_EQ(chat, (std::vector<std::string>{"hi"}));
+  EXPECT_EQ(feed, (std::vector<std::string>{"a>b"}));
+}
+
+TEST_F(PropertiesTest, KickIsObeyedOnlyFromTheMasterClient) {
+  MakeRoom(3);
+  const int target = client(2).LocalActorNumber();
+  On(2, [&] { zt_NetworkFacade::Instance(); });
+  platform::net::RaiseEventOptions toTarget{.targetActors = {target}};
+  client(1).RaiseEvent(KickPlayerEvent, Value(Table{}), toTarget);
+  sim.RunFor(0.3);
+  EXPECT_TRUE(client(2).InRoom());
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "not the master client"));
+  client(0).RaiseEvent(KickPlayerEvent, Value(Table{}), toTarget);
+  sim.RunFor(0.3);
+  EXPECT_FALSE(client(2).InRoom());
+  EXPECT_EQ(device(2).prefs().GetInt(KickKey), 1);
+}
+
+class LossyPropertiesTest : public RoomFixture {
+ protected:
+  LossyPropertiesTest() : RoomFixture({.seed = 9, .weather = {.latency = 0.03, .loss = 0.5}}) {}
+};
+
+TEST_F(LossyPropertiesTest, WaitingRoomAndDemolitionEventsSurviveALossyLink) {
+  MakeRoom(2);
+  int start = 0, chat = 0;
+  On(1, [&] {
+    zt_NetworkFacade::AddCallback(WaitingStartGame, [&](const Table&) { ++start; });
+    zt_NetworkFacade::AddCallback(ChatEvent, [&](const Table&) { ++chat; });
+  });
+  for (int i = 0; i < 40; ++i)
+    On(0, [&] {
+      zt_NetworkFacade::SendDataOverNetwork(WaitingStartGame, Table{{"i", Value(i)}});
+      zt_NetworkFacade::SendDataOverNetwork(ChatEvent, Table{{"i", Value(i)}});
+    });
+  sim.RunFor(10.0);
+  EXPECT_EQ(start, 40);
+  EXPECT_LT(chat, 40);  // default delivery drops some on this link
+}
+
+TEST_F(PropertiesTest, MatchResetClearsScoresAndCounters) {
+  MakeRoom(2);
+  client(0).SetRoomProperties(Table{{Team1Score, Value(12)}, {Team2Score, Value(3)}});
+  client(1).SetLocalPlayerProperties(Table{{KillsKey, Value(4)}, {TeamKey, Value("Team2")}});
+  sim.RunFor(0.3);
+  for (int i = 0; i < 2; ++i) On(i, [&] { zt_Extensions::ResetMatchProperties(true, 1500); });
+  sim.RunFor(0.3);
+  const auto room = client(1).CurrentRoom();
+  EXPECT_EQ(zt_Extensions::GetRoomScore(room, Team::Team1), 0);
+  EXPECT_EQ(zt_Extensions::GetRoomScore(room, Team::Team2), 0);
+  const auto p1 = client(0).GetPlayer(client(1).LocalActorNumber());
+  EXPECT_EQ(zt_Extensions::GetKills(p1), 0);
+  EXPECT_EQ(zt_Extensions::GetPlayerTeam(p1), Team::None);
+  EXPECT_EQ(p1.CustomProperties().Get(TotalScore), Value(1500));
+}
+
+}  // namespace
+}  // namespace match_test
