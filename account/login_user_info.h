@@ -1,0 +1,73 @@
+#pragma once
+// LoginUserInfo: the signed-in account as the service reported it at sign-in, kept up to date by
+// the saves of the user-data service.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/protocol/requests.h"
+
+// The account's clan as the sign-in reply names it. The clan scene fills in the rest (name,
+// members, settings) when it asks the service.
+class zt_ClanInfo {
+ public:
+  int ID = -1;
+  bool haveClan = false;
+  std::string Name;
+  std::vector<int> Invitations;  // clans that invited the player
+
+  // Reads fields 12 (clan ID, -1 for none) and 13 (inviting clans, "," after each) of the sign-in
+  // reply record. False, with nothing changed, when either is malformed.
+  bool GetSplitInfo(const std::vector<std::string>& data);
+};
+
+// The purchases as the sign-in reply lists them (field 14); the shop reads the list.
+class zt_ShopUserData {
+ public:
+  std::string PurchaseList;
+};
+
+class LoginUserInfo {
+ public:
+  enum class Status : int { NormalUser = 0, Admin = 1, Moderator = 2, Banned = 3 };
+
+  std::string LoginName;
+  std::string NickName;
+  int Kills = 0;
+  int Deaths = 0;
+  int Score = 0;
+  int Coins = 0;
+  int PlayTime = 0;
+  std::string IP;
+  std::string SavedIP;
+  int ID = 0;
+  std::vector<std::string> FriendList;
+  Status UserStatus = Status::NormalUser;
+  std::shared_ptr<zt_ClanInfo> Clan;
+  std::shared_ptr<zt_ShopUserData> ShopData;
+  // The service's proof that this device signed in as this account (field 15); every request
+  // that changes the account carries it. Never written to the log.
+  std::string Session;
+
+  // Fills the record from the sign-in reply split on "|". Strict: the "success" marker in field
+  // 0, every field present (the session included) and a decimal number in every numeric field;
+  // a malformed reply leaves the record as it was and returns false.
+  bool ParseFullData(const std::vector<std::string>& data);
+
+  // Replaces the friend list with the names of `line` split on "/", empty names included; an
+  // empty line keeps the list.
+  void SetFriends(std::string_view line);
+  std::string FriendLine() const;
+
+  // Adds a match's values to the totals.
+  void SetNewData(int score, int kills, int deaths);
+  // Appends "kills", "deaths" and "score" (the totals) to a form.
+  server::protocol::Form AddData(server::protocol::Form form) const;
+
+  bool IsStaff() const { return UserStatus == Status::Admin || UserStatus == Status::Moderator; }
+};
+
+std::string_view StatusName(LoginUserInfo::Status status);
