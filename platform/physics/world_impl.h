@@ -1,0 +1,216 @@
+#pragma once
+// Inside of the physics world, shared by the physics .cpp files only: Bullet's objects and the
+// bookkeeping that ties them to colliders, rigid bodies and controllers.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/physics/physics_types.h"
+
+namespace platform {
+class CharacterController;
+class Collider;
+class Device;
+class PhysicsWorld;
+class Rigidbody;
+class Transform;
+struct Bounds;
+}  // namespace platform
+
+namespace platform::physics_detail {
+
+struct BodySlot;
+
+struct ColliderSlot {
+  Collider* collider = nullptr;
+  BodySlot* body = nullptr;
+  int childIndex = 0;  // in the body's compound shape
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  Vec3 scale{1.f};        // world scale the shape was built for
+  int layer = 0;          // layer the broadphase last saw
+  bool trigger = false;
+  btTransform childLocal;  // pose in its rigid body's frame
+};
+
+enum class BodyKind { Static, Rigid, Controller };
+
+struct BodySlot {
+  BodyKind kind = BodyKind::Static;
+  std::unique_ptr<btCollisionObject> object;  // a btRigidBody for BodyKind::Rigid
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btSphereShape> placeholder;  // the shape of a rigid body without colliders
+  std::vector<ColliderSlot*> colliders;  // by compound child index; one for the other kinds
+  Rigidbody* rigidbody = nullptr;
+  Vec3 lastPos{0.f};  // pose last exchanged with the transform
+  Quat lastRot = Identity();
+  std::optional<Vec3> movePosition;
+  std::optional<Quat> moveRotation;
+  Vec3 preStepVelocity{0.f};
+  bool dynamic() const;
+  // Only for BodyKind::Rigid, whose object is always a btRigidBody.
+  btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
+};
+
+struct QueryFilter {
+  int mask = kAllLayers;
+  bool hitTriggers = true;
+};
+
+struct Pose {
+  Vec3 position{0.f};
+  Quat rotation = Identity();
+  Vec3 scale{1.f};
+};
+
+struct SweepHit {
+  float distance = 0.f;
+  Vec3 point{0.f};
+  Vec3 normal{0.f};
+  Collider* collider = nullptr;
+};
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat ToQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+int SafeLayer(int layer);
+
+class WorldImpl {
+ public:
+  WorldImpl(PhysicsWorld& owner, Device& device);
+  ~WorldImpl();
+
+  Device& device() const { return device_; }
+
+  // Membership.
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c, bool notify);
+  void ColliderChanged(Collider& c);
+  void AddRigidbody(Rigidbody& rb);
+  void RemoveRigidbody(Rigidbody& rb);
+  void RigidbodyChanged(Rigidbody& rb);  // mass, kinematic, gravity, drag, constraints
+  void ForgetCollider(const Collider& c);  // destroyed: drop its ignore pairs
+  // The scene is being torn down without callbacks: leave without touching any transform.
+  void DropCollider(Collider& c);
+  void DropRigidbody(Rigidbody& rb);
+  Bounds BoundsOf(const ColliderSlot& slot) const;
+
+  // Poses.
+  void SyncAll(bool physicsStep);
+  void SyncBody(BodySlot& body, bool physicsStep);
+  void Step(double dt);
+
+  // Settings.
+  Vec3 gravity{0.f, -9.81f, 0.f};
+  bool queriesHitTriggers = true;
+  bool autoSyncTransforms = false;
+  void SetGravity(const Vec3& g);
+  void IgnoreLayerCollision(int a, int b, bool ignore);
+  bool LayersIgnored(int a, int b) const;
+  void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+  bool PairIgnored(const Collider& a, const Collider& b) const;
+  bool CollidersInteract(const Collider& a, const Collider& b) const;
+  std::uint64_t EnsureId(Collider& c);
+  std::string layerNames[kLayerCount];
+
+  // Queries.
+  QueryFilter Filter(int mask, QueryTriggerInteraction triggers) const;
+  bool Accepts(const QueryFilter& f, const Collider& c) const;
+  void BeforeQuery();
+  std::vector<RaycastHit> Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all);
+  std::vector<RaycastHit> SphereSweep(const Vec3& from, float radius, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all);
+  std::vector<Collider*> Overlap(const Vec3& center, float radius, const QueryFilter& f, bool firstOnly);
+  RaycastHit MakeHit(Collider& c, const Vec3& point, const Vec3& normal, float distance, int triangle) const;
+
+  // Character controllers.
+  unsigned MoveController(CharacterController& cc, const Vec3& motion);
+  void ControllerShapeChanged(CharacterController& cc);
+
+  // Contact bookkeeping.
+  Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;
+  static BodySlot* BodyOf(const btCollisionObject* object) { return static_cast<BodySlot*>(object->getUserPointer()); }
+  bool BroadphaseAllows(const BodySlot& a, const BodySlot& b) const;
+
+  std::size_t colliderCount() const { return live_.size(); }
+  Pose WorldPose(const Transform& t) const;
+
+ public:
+  using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+  struct PairState {
+    bool trigger = false;
+  };
+  struct PendingEvent {
+    enum Kind { Enter, Stay, Exit } kind;
+    PairKey key;
+    bool trigger;
+    Collision forA;  // collision seen from the collider with the lower id
+    Collision forB;
+  };
+
+ private:
+  // Bodies.
+  BodySlot& NewBody(BodyKind kind);
+  void DestroyBody(BodySlot& body);
+  void AddToWorld(BodySlot& body);
+  void RemoveFromWorld(BodySlot& body);
+  void BuildShape(ColliderSlot& slot, const Vec3& scale);
+  void PlaceCollider(ColliderSlot& slot);
+  void DetachCollider(ColliderSlot& slot);
+  void RebuildCompound(BodySlot& body);
+  void ApplyRigidSettings(BodySlot& body);
+  void RefreshPairs(BodySlot& body);
+  Rigidbody* FindAttachedRigidbody(Collider& c) const;
+  btTransform SingleTransform(const ColliderSlot& slot, const Pose& pose) const;
+  btTransform ChildLocal(const ColliderSlot& slot, const Pose& bodyPose) const;
+
+  // Contacts.
+  void ProcessContacts();
+  void Deliver(const PendingEvent& e);
+  void DeliverTo(Collider& self, Collider& other, PendingEvent::Kind kind, bool trigger, const Collision& collision, Rigidbody* selfBody);
+  static PairKey Key(const Collider& a, const Collider& b);
+
+  // Controller helpers.
+  std::optional<SweepHit> SweepController(const CharacterController& cc, const btConvexShape& shape, const Vec3& from, const Vec3& to) const;
+  Vec3 FaceNormal(const CharacterController& cc, const SweepHit& hit, const Vec3& axisPoint) const;
+  void RecoverController(CharacterController& cc, BodySlot& body);
+  bool ControllerBlockedBy(const CharacterController& cc, const Collider& other) const;
+
+  PhysicsWorld& owner_;
+  Device& device_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  std::vector<std::unique_ptr<BodySlot>> bodies_;  // in creation order
+  std::map<std::uint64_t, Collider*> live_;         // colliders in the world by id
+  std::map<const Collider*, std::unique_ptr<ColliderSlot>> slots_;
+  std::map<Rigidbody*, BodySlot*> rigidbodies_;
+  std::vector<std::uint64_t> freshColliders_;  // entered since the last full sync
+  std::vector<Rigidbody*> freshBodies_;
+  std::uint64_t nextId_ = 1;
+  std::uint32_t layerMatrix_[kLayerCount];  // bit b of row a: layers a and b collide
+  std::set<PairKey> ignoredPairs_;
+  std::map<PairKey, PairState> contacts_;  // pairs whose enter was delivered
+  bool inStep_ = false;
+  double lastStep_ = 0.02;
+
+  friend class ::platform::PhysicsWorld;
+};
+
+}  // namespace platform::physics_detail
