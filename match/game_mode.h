@@ -1,0 +1,24 @@
+#pragma once
+// The contract of every mode logic. A map carries the components of every mode it supports; the
+// one whose mode equals the room's binds itself to the match controller, which forwards the match's
+// happenings to it.
+#include "match/match_enums.h"
+#include "platform/net/room_view.h"
+#include "platform/net/value.h"
+
+class IGameMode {
+ public:
+  virtual ~IGameMode() = default;
+
+  virtual void Initialize() = 0;
+  // The round ended by time or by a mode; gameOver is true in one-match rooms.
+  virtual void OnFinishTime(bool gameOver) = 0;
+  virtual void OnLocalPoint(int points, Team teamToAddPoint) = 0;
+  virtual void OnLocalPlayerKill() = 0;
+  virtual void OnLocalPlayerDeath() = 0;
+  virtual void OnOtherPlayerEnter(const platform::net::Player& newPlayer) = 0;
+  virtual void OnOtherPlayerLeave(const platform::net::Player& otherPlayer) = 0;
+  // Holds only the keys that changed.
+  virtual void OnRoomPropertiesUpdate(const platform::net::Table& propertiesThatChanged) = 0;
+  virtual bool isLocalPlayerWinner() const = 0;
+};

@@ -1,0 +1,397 @@
+#include "match/match_time_manager.h"
+
+#include <cmath>
+
+#include "match/account_link.h"
+#include "match/extensions_properties.h"
+#include "match/game_data.h"
+#include "match/game_finish.h"
+#include "match/game_manager.h"
+#include "match/game_texts.h"
+#include "match/network_callbacks.h"
+#include "match/properties_keys.h"
+#include "match/room_menu.h"
+#include "match/room_settings.h"
+#include "match/ui_references.h"
+#include "platform/core/device.h"
+#include "platform/text/format_text.h"
+#include "runtime/event_handler.h"
+
+using platform::net::Table;
+using platform::net::Value;
+
+namespace {
+struct TimerState {
+  platform::Ref<zt_MatchTimeManager> instance;
+};
+
+bool UseCountDown() {
+  zt_GameData* data = zt_GameData::Instance();
+  return data ? data->useCountDownOnStart : true;
+}
+
+int CountDownTime() {
+  zt_GameData* data = zt_GameData::Instance();
+  return data ? data->CountDownTime : 7;
+}
+
+bool ReadNumber(const Value& v, double& out) {
+  if (!v.IsNumber()) return false;
+  out = v.ToDouble();
+  return true;
+}
+}  // namespace
+
+zt_MatchTimeManager* zt_MatchTimeManager::Instance() {
+  auto& state = platform::Device::Current().State<TimerState>();
+  if (!state.instance)
+    state.instance = platform::Ref<zt_MatchTimeManager>(platform::Device::Current().scene().FindObjectOfType<zt_MatchTimeManager>(true));
+  return state.instance.get();
+}
+
+bool zt_MatchTimeManager::IsMaster() const {
+  auto* c = client();
+  return c && c->InRoom() && c->IsMasterClient();
+}
+
+double zt_MatchTimeManager::Now() const {
+  auto* c = client();
+  return c ? c->ServerTime() : 0.0;
+}
+
+float zt_MatchTimeManager::RoomDuration() const {
+  auto* c = client();
+  int seconds = RoundDuration;
+  if (c && c->InRoom()) c->CurrentRoom().CustomProperties().Get(PropertiesKeys::TimeRoomKey).TryGetInt(seconds);
+  return static_cast<float>(seconds);
+}
+
+void zt_MatchTimeManager::WriteStartTime(double reference) {
+  if (auto* c = client(); c && c->InRoom()) c->SetRoomProperties(Table{{StartTimeKey, Value(reference)}});
+}
+
+// --- lifecycle ---
+
+void zt_MatchTimeManager::Awake() {
+  platform::Device::Current().State<TimerState>().instance = platform::Ref<zt_MatchTimeManager>(this);
+  connected_ = isConnected();
+  if (!connected_) {
+    zt_GameData* data = zt_GameData::Instance();
+    device().LoadScene(data ? data->MainMenuScene : std::string("MainMenu"));
+    return;
+  }
+  zt_NetworkHelper::Awake();
+  Pause = false;
+  networkView()->RegisterRpc(*this, "RpcCountDown", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
+    int count = 0;
+    auto* gm = zt_GameManager::Instance();
+    if ((gm && !gm->AcceptFromMaster(info, "RpcCountDown")) || args.empty() || !args[0].TryGetInt(count)) return;
+    RpcCountDown(count);
+  });
+  networkView()->RegisterRpc(*this, "RpcStartTime", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
+    int wait = 0;
+    auto* gm = zt_GameManager::Instance();
+    if ((gm && !gm->AcceptFromMaster(info, "RpcStartTime")) || args.empty() || !args[0].TryGetInt(wait)) return;
+    RpcStartTime(wait);
+  });
+}
+
+void zt_MatchTimeManager::OnEnable() {
+  if (!connected_) return;
+  zt_NetworkHelper::OnEnable();
+  auto& relay = zt_NetworkCallbacks::Instance();
+  masterSwitched_ = relay.onMasterClientSwitched.Add([this](const platform::net::Player& p) { OnMasterSwitched(p); });
+  roomProps_ = relay.onRoomPropertiesUpdate.Add([this](const Table& t) { OnRoomPropertiesChanged(t); });
+}
+
+void zt_MatchTimeManager::OnDisable() {
+  zt_NetworkHelper::OnDisable();
+  auto& relay = zt_NetworkCallbacks::Instance();
+  relay.onMasterClientSwitched.Remove(masterSwitched_);
+  relay.onRoomPropertiesUpdate.Remove(roomProps_);
+}
+
+void zt_MatchTimeManager::Start() {
+  if (!connected_) return;
+  if (IsMaster())
+    Init();
+  else
+    RemoteInit();
+}
+
+// --- starting ---
+
+void zt_MatchTimeManager::Init() {
+  auto* gm = zt_GameManager::Instance();
+  if (gm && gm->GameMatchState == MatchState::Waiting) {
+    auto* c = client();
+    if (auto* ui = zt_UIReferences::Instance())
+      ui->SetWaitingText(platform::Format(zt_GameTexts::WaitingPlayers, c ? static_cast<int>(c->PlayerList().size()) : 0, gm->WaitingPlayersAmount));
+    return;
+  }
+  if (UseCountDown()) {
+    StartCountDown();
+    return;
+  }
+  SetTimeState(RoomTimeState::Started, true);
+  GetTime(true);
+}
+
+void zt_MatchTimeManager::RemoteInit() {
+  auto* c = client();
+  if (!c || !c->InRoom()) return;
+  int state = 0;
+  if (!c->CurrentRoom().CustomProperties().Get(PropertiesKeys::TimeState).TryGetInt(state)) return;
+  TimeState = static_cast<RoomTimeState>(state);
+  if (TimeState == RoomTimeState::Started) GetTime(false);
+  SetTimeState(TimeState, false);
+}
+
+void zt_MatchTimeManager::InitAfterWait() {
+  if (!IsMaster()) return;
+  GetTime(true);
+  networkView()->RPC("RpcStartTime", platform::net::RpcTarget::AllBuffered, {Value(3)});
+}
+
+void zt_MatchTimeManager::GetTime(bool ResetReference) {
+  auto* c = client();
+  RoundDuration = static_cast<int>(RoomDuration());
+  if (IsMaster()) {
+    if (ResetReference) {
+      m_Reference = Now();
+      WriteStartTime(m_Reference);
+    }
+  } else if (c && c->InRoom()) {
+    ReadNumber(c->CurrentRoom().CustomProperties().Get(StartTimeKey), m_Reference);
+  }
+  if (!Initialized) {
+    if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Playing);
+    Initialized = true;
+  }
+}
+
+void zt_MatchTimeManager::SetTimeState(RoomTimeState state, bool sync) {
+  auto* c = client();
+  if (sync && IsMaster()) c->SetRoomProperties(Table{{PropertiesKeys::TimeState, Value(static_cast<int>(state))}});
+  TimeState = state;
+  if (state == RoomTimeState::Started) zt_EventHandler::CallOnMatchStart();
+}
+
+void zt_MatchTimeManager::StartCountDown() {
+  if (!IsMaster()) return;
+  countDown = CountDownTime();
+  SetTimeState(RoomTimeState::Countdown, true);
+  CancelInvoke("SetCountDown");
+  InvokeRepeating("SetCountDown", [this] { SetCountDown(); }, 1.0, 1.0);
+}
+
+void zt_MatchTimeManager::SetCountDown() {
+  --countDown;
+  networkView()->RPC("RpcCountDown", platform::net::RpcTarget::All, {Value(countDown)});
+}
+
+void zt_MatchTimeManager::RpcCountDown(int count) {
+  const bool master = IsMaster();
+  if (!master) countDown = count;
+  auto* ui = zt_UIReferences::Instance();
+  if (countDown > 0) {
+    if (ui) ui->ShowCountdown(countDown);
+    return;
+  }
+  RoundDuration = static_cast<int>(RoomDuration());
+  m_Reference = Now();
+  if (master) {
+    CancelInvoke("SetCountDown");
+    WriteStartTime(m_Reference);
+    SetTimeState(RoomTimeState::Started, true);
+  } else {
+    // The master writes the start time as it ends its countdown, so what this client holds now
+    // is an older round's; it keeps its own reading until the new one arrives.
+    SetTimeState(RoomTimeState::Started, false);
+  }
+  if (!Initialized)
+    if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Playing);
+  Initialized = true;
+  Pause = false;
+  if (ui) ui->ShowCountdown(countDown);
+}
+
+void zt_MatchTimeManager::RpcStartTime(int wait) {
+  auto* gm = zt_GameManager::Instance();
+  if (!gm || gm->LocalPlayerTeam == Team::None) return;
+  SetTimeState(RoomTimeState::Started, IsMaster());
+  if (auto* ui = zt_UIReferences::Instance()) ui->SetWaitingText("STARTING MATCH...");
+  Invoke("StartTime", [this] { StartTime(); }, static_cast<double>(wait));
+}
+
+void zt_MatchTimeManager::SpawnWithCurrentTeam() {
+  if (auto* gm = zt_GameManager::Instance()) gm->SpawnPlayer(zt_Extensions::GetPlayerTeam(client()->LocalPlayer()));
+}
+
+void zt_MatchTimeManager::StartTime() {
+  if (UseCountDown())
+    StartCountDown();
+  else
+    GetTime(false);
+  Pause = false;
+  if (auto* ui = zt_UIReferences::Instance()) ui->HideWaitingText();
+  SpawnWithCurrentTeam();
+}
+
+void zt_MatchTimeManager::RestartTime() {
+  RoundDuration = static_cast<int>(RoomDuration());
+  m_Reference = Now();
+  if (IsMaster()) WriteStartTime(m_Reference);
+}
+
+void zt_MatchTimeManager::StartNewRoundAndKeepData() {
+  if (UseCountDown()) {
+    StartCountDown();
+  } else {
+    GetTime(true);
+    Pause = false;
+  }
+  isFinish = false;
+  if (auto* menu = zt_RoomMenu::Instance()) {
+    menu->isFinish = false;
+    menu->isPlaying = false;
+  }
+  zt_RoomMenu::LockCursor(false);
+  SpawnWithCurrentTeam();
+}
+
+// --- following the master ---
+
+void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed) {
+  if (IsMaster()) return;
+  // A new start time (a countdown ended, a match restarted) replaces whatever this client held.
+  if (const Value* v = changed.Find(StartTimeKey)) {
+    double reference = 0.0;
+    if (ReadNumber(*v, reference)) {
+      m_Reference = reference;
+      RoundDuration = static_cast<int>(RoomDuration());
+    }
+  }
+  if (const Value* v = changed.Find(PropertiesKeys::TimeState)) {
+    int state = 0;
+    if (v->TryGetInt(state)) TimeState = static_cast<RoomTimeState>(state);
+  }
+}
+
+void zt_MatchTimeManager::OnMasterSwitched(const platform::net::Player& newMaster) {
+  if (newMaster.IsLocal() && TimeState == RoomTimeState::Countdown) StartCountDown();
+}
+
+// --- running ---
+
+bool zt_MatchTimeManager::GetTimeServed() const { return device().time().timeSinceLevelLoad() > kStaleStartSeconds; }
+
+void zt_MatchTimeManager::OnFixedUpdate() {
+  if (!Initialized || Pause || isFinish) return;
+  const double remaining = m_Reference - Now() + RoundDuration;
+  if (remaining > 0.0001) {
+    CurrentTime = static_cast<float>(remaining);
+    if (remaining <= kRoomCloseSeconds && IsMaster() && !roomClose) {
+      roomClose = true;
+      client()->SetRoomOpen(false);
+      client()->SetRoomVisible(false);
+    }
+    return;
+  }
+  if (GetTimeServed()) {
+    CurrentTime = 0.0f;
+    FinishRound();
+    return;
+  }
+  if (IsMaster()) {
+    m_Reference = Now();
+    WriteStartTime(m_Reference);
+  } else if (auto* c = client(); c && c->InRoom()) {
+    ReadNumber(c->CurrentRoom().CustomProperties().Get(StartTimeKey), m_Reference);
+  }
+}
+
+void zt_MatchTimeManager::OnUpdate() {
+  auto* ui = zt_UIReferences::Instance();
+  if (!ui || CurrentTime == 0.0f) return;
+  const int t = static_cast<int>(std::ceil(CurrentTime));
+  ui->timeText.shown = true;
+  ui->timeText.text = platform::Format("{0:00}:{1:00}", (t / 60) % 60, t % 60);
+}
+
+// --- ending ---
+
+void zt_MatchTimeManager::FinishRound() {
+  if (!isConnected()) return;
+  zt_EventHandler::OnRoundEndEvent();
+  if (isFinish) return;
+  isFinish = true;
+  if (auto* menu = zt_RoomMenu::Instance()) menu->isFinish = true;
+  auto* gm = zt_GameManager::Instance();
+  if (gm) gm->OnGameTimeFinish(roundStyle == RoundStyle::OneMacht);
+  if (roundStyle == RoundStyle::OneMacht)
+    if (auto* summary = zt_GameFinish::Instance()) summary->CollectData();
+  auto* ui = zt_UIReferences::Instance();
+  if (ui) {
+    ui->SetEndCountdown(m_countdown);
+    ui->crosshairShown = false;
+  }
+  CancelInvoke("FinalCountdown");
+  InvokeRepeating("FinalCountdown", [this] { FinalCountdown(); }, 1.0, 1.0);
+  if (gm) gm->SetGameState(MatchState::Finishing);
+}
+
+void zt_MatchTimeManager::FinalCountdown() {
+  --m_countdown;
+  if (auto* ui = zt_UIReferences::Instance()) ui->SetEndCountdown(m_countdown);
+  if (m_countdown > 0) return;
+  CancelInvoke("FinalCountdown");
+  m_countdown = 10;
+  FinishGame();
+}
+
+void zt_MatchTimeManager::FinishGame() {
+  zt_RoomMenu::LockCursor(false);
+  if (roundStyle == RoundStyle::OneMacht) {
+    if (auto* summary = zt_GameFinish::Instance()) summary->Show();
+    return;
+  }
+  auto* c = client();
+  if (zt_AccountLink* account = zt_AccountLink::Current()) {
+    const auto local = c->LocalPlayer();
+    if (account->SaveData) account->SaveData(zt_Extensions::GetPlayerScore(local), zt_Extensions::GetKills(local), zt_Extensions::GetDeaths(local));
+    if (account->StopAndSaveTime) account->StopAndSaveTime();
+  }
+  const double previous = m_Reference;
+  GetTime(true);
+  if (!IsMaster() && m_Reference == previous) {
+    // The master's new start time has not arrived yet: run on this client's own reading of the
+    // shared clock until it does, rather than on the finished round's start.
+    m_Reference = Now();
+  }
+  zt_GameData* data = zt_GameData::Instance();
+  zt_Extensions::ResetMatchProperties(data && data->lobbyJoinMethod == LobbyJoinMethod::DirectToMap, zt_AccountLink::CurrentTotalScore());
+  isFinish = false;
+  auto* gm = zt_GameManager::Instance();
+  if (gm) {
+    gm->GameFinish = false;
+    gm->DestroyPlayer(true);
+  }
+  if (auto* menu = zt_RoomMenu::Instance()) {
+    menu->isFinish = false;
+    menu->isPlaying = false;
+  }
+  zt_RoomMenu::LockCursor(false);
+  if (auto* ui = zt_UIReferences::Instance()) {
+    ui->ResetRoundDisplay();
+    ui->menuShown = true;
+    ui->joinButtonsShown = true;
+  }
+  m_countdown = 10;
+  // Every match closes its room in its own last seconds, not only the first one on this map.
+  roomClose = false;
+  if (IsMaster()) {
+    c->SetRoomOpen(true);
+    c->SetRoomVisible(true);
+  }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The in-match interface as inspectable state: which panel shows and what it says. Widgets render
+// from this; tests read what a player would see.
+#include <deque>
+#include <string>
+
+#include "match/color.h"
+#include "platform/core/component.h"
+#include "platform/core/object_ref.h"
+
+struct zt_TextWidget {
+  bool shown = false;
+  std::string text;
+};
+
+// The pointer: visible for menus, hidden while playing. It is never confined.
+struct zt_CursorState {
+  bool visible = true;
+  static zt_CursorState& Current();
+};
+
+class zt_UIReferences : public platform::Component {
+ public:
+  // The scene's interface (looked up once per scene and cached), or null.
+  static zt_UIReferences* Instance();
+
+  // Team choice and the menu around it.
+  bool menuShown = true;
+  bool joinButtonsShown = true;
+  bool classPlayButtonsShown = true;
+  bool autoTeamLook = false;  // the screen shown while a team is chosen for the player
+  bool spectatorPanelShown = false;
+  bool blackScreenShown = false;
+
+  bool crosshairShown = false;
+  int fadeInCount = 0;  // full-screen fade-ins started (one per spawn)
+  bool hasMatchInfoBanner = true;
+  bool matchInfoBannerShown = false;
+  bool playerHudEnabled = false;
+
+  zt_TextWidget waitingText;
+  zt_TextWidget timeText;
+  // Start countdown: the number shown and how often its tick sounded.
+  zt_TextWidget countdown;
+  int countdownTicks = 0;
+
+  // End of a round or match: heading, winner line and the end countdown's number.
+  struct EndPanel {
+    bool shown = false;
+    std::string heading;
+    std::string winnerLine;
+    std::string countdownText;
+  } endPanel;
+
+  // Kill-camera panel.
+  struct KillCamPanel {
+    bool shown = false;
+    std::string gunImage;
+    std::string gunName;
+    std::string killerName;
+    std::string spectatingText;
+    std::string healthText;
+  } killCam;
+
+  // Lines the in-match chat shows, oldest first; it keeps at most maxChatLines.
+  std::deque<std::string> chatLines;
+  int maxChatLines = 8;
+
+  // Panels other subsystems fill with entries of their own (kill feed, local kill notices).
+  platform::Ref<platform::GameObject> KillFeedPanel;
+  platform::Ref<platform::GameObject> LocalKillPanel;
+
+  void SetWaitingText(std::string text);
+  void HideWaitingText();
+  void ShowCountdown(int number);
+  void SetEndCountdown(int number);
+  void ShowEnd(std::string heading, std::string winnerLine);
+  // Back to the look of a fresh round: end panel, countdown and kill camera hidden.
+  void ResetRoundDisplay();
+  void AddChatLine(std::string line);
+
+  void Awake() override;
+};

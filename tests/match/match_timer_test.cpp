@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "match/game_finish.h"
+#include "tests/match/match_fixture.h"
+
+namespace match_test {
+namespace {
+
+class TimerTest : public MatchFixture {};
+
+// Follows the start countdown of every device frame by frame.
+struct CountdownLog {
+  std::vector<std::vector<int>> shown;   // per device, the numbers in order
+  std::vector<double> lastShownAt;       // when the last number appeared
+  std::vector<double> startedAt;         // when the clock started
+};
+
+CountdownLog WatchCountdown(MatchFixture& f, platform::Simulation& sim, int devices, double seconds,
+                            const std::function<zt_UIReferences*(int)>& ui, const std::function<bool(int)>& running) {
+  CountdownLog log;
+  log.shown.resize(static_cast<std::size_t>(devices));
+  log.lastShownAt.assign(static_cast<std::size_t>(devices), -1);
+  log.startedAt.assign(static_cast<std::size_t>(devices), -1);
+  (void)f;
+  const double end = sim.now() + seconds;
+  while (sim.now() < end) {
+    sim.Step();
+    for (int i = 0; i < devices; ++i) {
+      auto& numbers = log.shown[static_cast<std::size_t>(i)];
+      zt_UIReferences* u = ui(i);
+      if (u->countdown.shown && (numbers.empty() || std::to_string(numbers.back()) != u->countdown.text)) {
+        numbers.push_back(std::stoi(u->countdown.text));
+        log.lastShownAt[static_cast<std::size_t>(i)] = sim.now();
+      }
+      if (log.startedAt[static_cast<std::size_t>(i)] < 0 && running(i)) log.startedAt[static_cast<std::size_t>(i)] = sim.now();
+    }
+  }
+  return log;
+}
+
+TEST_F(TimerTest, StartCountdownShowsSixToOneAndTheClockStartsASecondLater) {
+  StartMatch(3, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht));
+  int matchStarts = 0;
+  for (int i = 0; i < 3; ++i) On(i, [&] { zt_EventHandler::onMatchStart().Add([&] { ++matchStarts; }); });
+  const CountdownLog log = WatchCountdown(*this, sim, 3, 9.0, [&](int i) { return ui(i); }, [&](int i) { return ClockRunning(i); });
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t d = static_cast<std::size_t>(i);
+    // The master started its countdown before the others' maps were loaded; they join it late.
+    const std::vector<int> full{6, 5, 4, 3, 2, 1};
+    const auto& seen = log.shown[d];
+    ASSERT_FALSE(seen.empty()) << "device " << i;
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), full.end() - static_cast<long>(seen.size()))) << "device " << i;
+    EXPECT_EQ(seen.back(), 1);
+    ASSERT_GT(log.startedAt[d], 0) << "device " << i;
+    EXPECT_NEAR(log.startedAt[d] - log.lastShownAt[d], 1.0, 0.05) << "device " << i;
+    EXPECT_FALSE(ui(i)->countdown.shown);
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing);
+    EXPECT_NEAR(timer(i)->CurrentTime, timer(0)->CurrentTime, 0.1);
+  }
+  EXPECT_EQ(log.shown[0].size(), 6u);
+  EXPECT_EQ(matchStarts, 3);
+  EXPECT_EQ(On(0, [] { int s = 0; platform::NetworkBridge::Current().client().CurrentRoom().CustomProperties().Get("rTs").TryGetInt(s); return s; }),
+            static_cast<int>(RoomTimeState::Started));
+}
+
+TEST_F(TimerTest, WithoutCountdownTheMasterStartsAtOnceAndTheMatchPlays) {
+  StartMatch(2, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  sim.RunFor(0.3);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(ClockRunning(i)) << i;
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing);
+    EXPECT_NEAR(timer(i)->CurrentTime, 120.0f - 0.5f, 0.3f);
+  }
+}
+
+TEST_F(TimerTest, ALateJoinerShowsTheSameRemainingTime) {
+  StartMatch(2, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht));
+  RunUntilClockRuns();
+  sim.RunFor(20.0);
+  AddPlayer("late");
+  Join(2);
+  sim.RunFor(1.0);
+  ASSERT_TRUE(ClockRunning(2));
+  EXPECT_EQ(gm(2)->GameMatchState, MatchState::Playing);
+  EXPECT_NEAR(timer(2)->CurrentTime, timer(0)->CurrentTime, 0.05);
+  EXPECT_NEAR(timer(2)->CurrentTime, timer(1)->CurrentTime, 0.05);
+  EXPECT_EQ(ui(2)->timeText.text, ui(0)->timeText.text);
+}
+
+TEST_F(TimerTest, ANewMasterRestartsACountdownTheOldOneLeftUnfinished) {
+  StartMatch(3, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht));
+  ASSERT_EQ(timer(1)->TimeState, RoomTimeState::Countdown);
+  ASSERT_FALSE(timer(1)->Initialized);
+  client(0).LeaveRoom();
+  const CountdownLog log = WatchCountdown(*this, sim, 3, 9.0, [&](int i) { return ui(i); }, [&](int i) { return i > 0 && ClockRunning(i); });
+  for (int i = 1; i < 3; ++i) {
+    const auto& seen = log.shown[static_cast<std::size_t>(i)];
+    // The new master counts again from the beginning.
+    ASSERT_GE(seen.size(), 6u) << i;
+    EXPECT_EQ(std::vector<int>(seen.end() - 6, seen.end()), (std::vector<int>{6, 5, 4, 3, 2, 1})) << i;
+    EXPECT_GT(log.startedAt[static_cast<std::size_t>(i)], 0) << i;
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing);
+  }
+}
+
+TEST_F(TimerTest, TheRoomClosesInEveryMatchsLastThirtySecondsAndReopensAfterARestart) {
+  StartMatch(2, MatchRoom("TDM", 40, 50, RoundStyle::Rounds), MatchOptions{.countdown = false});
+  auto roomOpen = [&] { return client(1).CurrentRoom().IsOpen() && client(1).CurrentRoom().IsVisible(); };
+  sim.RunFor(5.0);
+  EXPECT_TRUE(roomOpen());
+  sim.RunFor(6.0);  // 29 s left
+  EXPECT_FALSE(roomOpen());
+  AddPlayer("late");
+  client(2).JoinRoom("room");
+  sim.RunFor(1.0);
+  EXPECT_FALSE(client(2).InRoom());
+  // The round ends by time, the end countdown runs, and the next match starts open.
+  ASSERT_TRUE(sim.RunUntil([&] { return timer(0)->isFinish; }, 40.0));
+  ASSERT_TRUE(sim.RunUntil([&] { return !timer(0)->isFinish; }, 12.0));
+  sim.RunFor(0.5);
+  EXPECT_TRUE(roomOpen());
+  EXPECT_FALSE(timer(1)->isFinish);
+  EXPECT_NEAR(timer(1)->CurrentTime, timer(0)->CurrentTime, 0.1);
+  EXPECT_GT(timer(1)->CurrentTime, 35.0f);
+  sim.RunFor(11.0);
+  EXPECT_FALSE(roomOpen());
+}
+
+TEST_F(TimerTest, AfterARestartEveryClientRunsTheNewClockToTheEnd) {
+  StartMatch(3, MatchRoom("TDM", 40, 50, RoundStyle::Rounds), MatchOptions{.countdown = false});
+  std::vector<int> roundEnds(3, 0);
+  for (int i = 0; i < 3; ++i) On(i, [&, i] { zt_EventHandler::OnRoundEnd().Add([&, i] { ++roundEnds[static_cast<std::size_t>(i)]; }); });
+  ASSERT_TRUE(sim.RunUntil([&] { return timer(0)->isFinish; }, 40.0));
+  ASSERT_TRUE(sim.RunUntil([&] { return !timer(0)->isFinish && !timer(1)->isFinish && !timer(2)->isFinish; }, 12.0));
+  sim.RunFor(10.0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(roundEnds[static_cast<std::size_t>(i)], 1) << "device " << i << " ended the new round early";
+    EXPECT_FALSE(timer(i)->isFinish);
+    EXPECT_NEAR(timer(i)->CurrentTime, timer(0)->CurrentTime, 0.1);
+  }
+  ASSERT_TRUE(sim.RunUntil([&] { return timer(1)->isFinish; }, 30.0));
+  sim.RunFor(0.2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(roundEnds[static_cast<std::size_t>(i)], 2);
+}
+
+TEST_F(TimerTest, FinishRoundTwiceFiresRoundEndTwiceButCountsDownOnce) {
+  StartMatch(1, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  int roundEnds = 0;
+  On(0, [&] { zt_EventHandler::OnRoundEnd().Add([&] { ++roundEnds; }); });
+  JoinTeam(0, 1);
+  sim.RunFor(0.5);
+  On(0, [] {
+    zt_MatchTimeManager::Instance()->FinishRound();
+    zt_MatchTimeManager::Instance()->FinishRound();
+  });
+  EXPECT_EQ(roundEnds, 2);
+  EXPECT_TRUE(menu(0)->isFinish);
+  EXPECT_TRUE(gm(0)->GameFinish);
+  std::vector<std::string> shown{ui(0)->endPanel.countdownText};
+  for (int frame = 0; frame < 60 * 12; ++frame) {
+    sim.Step();
+    if (shown.back() != ui(0)->endPanel.countdownText) shown.push_back(ui(0)->endPanel.countdownText);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0"}));
+  EXPECT_EQ(timer(0)->m_countdown, 10);
+  // A one-match room ends on the summary screen.
+  EXPECT_TRUE(Find<zt_GameFinish>(0)->contentShown);
+}
+
+TEST_F(TimerTest, ARoundsMatchRestartsWithScoresResetAndTheNextEndCountdownFromTen) {
+  StartMatch(1, MatchRoom("TDM", 120, 50, RoundStyle::Rounds), MatchOptions{.countdown = false});
+  JoinTeam(0, 1);
+  sim.RunFor(0.5);
+  Kill(0, 0);
+  sim.RunFor(0.5);
+  ASSERT_EQ(On(0, [] { return zt_Extensions::GetKills(platform::NetworkBridge::Current().client().LocalPlayer()); }), 1);
+  On(0, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
+  ASSERT_TRUE(sim.RunUntil([&] { return !timer(0)->isFinish; }, 11.0));
+  sim.RunFor(0.5);
+  EXPECT_EQ(timer(0)->m_countdown, 10);
+  EXPECT_FALSE(gm(0)->GameFinish);
+  EXPECT_FALSE(menu(0)->isFinish);
+  EXPECT_EQ(gm(0)->LocalPlayer.get(), nullptr);
+  EXPECT_TRUE(gm(0)->m_RoomCamera->activeSelf());
+  EXPECT_TRUE(ui(0)->menuShown);
+  EXPECT_FALSE(ui(0)->endPanel.shown);
+  EXPECT_EQ(On(0, [] { return zt_Extensions::GetKills(platform::NetworkBridge::Current().client().LocalPlayer()); }), 0);
+  EXPECT_EQ(On(0, [] { return zt_Extensions::GetRoomScore(platform::NetworkBridge::Current().client().CurrentRoom(), Team::Team1); }), 0);
+  EXPECT_GT(timer(0)->CurrentTime, 115.0f);
+  On(0, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
+  sim.RunFor(1.0);
+  EXPECT_EQ(ui(0)->endPanel.countdownText, "9");
+}
+
+TEST(TimerDisplay, RemainingTimeIsShownInWholeSecondsRoundedUp) {
+  struct Case {
+    float seconds;
+    const char* text;
+  } const cases[] = {{59.2f, "01:00"}, {61.0f, "01:01"}, {0.3f, "00:01"}, {600.0f, "10:00"}, {125.5f, "02:06"}};
+  platform::Device device = ShippedDevice();
+  device.Run([&] {
+    auto& ui = device.scene().CreateObject("UI").AddComponent<zt_UIReferences>();
+    auto& object = device.scene().CreateObject("Clock");
+    object.AddComponent<platform::NetworkView>();
+    auto& clock = object.AddComponent<zt_MatchTimeManager>();
+    for (const Case& c : cases) {
+      clock.CurrentTime = c.seconds;
+      clock.OnUpdate();
+      EXPECT_EQ(ui.timeText.text, c.text) << c.seconds;
+    }
+  });
+}
+
+}  // namespace
+}  // namespace match_test
