@@ -1,5 +1,7 @@
 #include "account/user_database.h"
 
+#include "account/match_account_link.h"
+
 #include <cmath>
 #include <limits>
 
@@ -59,6 +61,7 @@ void zt_DataBase::Awake() {
   Data = zt_LoginProDataBase::Instance();
   DataBaseState& state = State();
   if (!state.instance) state.instance = this;
+  InstallMatchAccountLink();
 }
 
 void zt_DataBase::OnDestroy() {

@@ -3,6 +3,7 @@
 
 #include "account/database_utils.h"
 #include "account/user_profile.h"
+#include "match/account_link.h"
 
 namespace account_test {
 namespace {
@@ -302,6 +303,25 @@ TEST_F(DataSyncTest, ServerStoppedMidFlowLogsAndChangesNothing) {
   EXPECT_EQ(DataBase()->CacheAccessToken, "secret1");
   EXPECT_EQ(User().Score, before.Score + 100) << "match totals stay added locally for the next save";
   EXPECT_FALSE(db->IsInvoking("BanComprobation")) << "a failed check stops the periodic checks";
+}
+
+}  // namespace
+}  // namespace account_test
+
+namespace account_test {
+namespace {
+
+TEST_F(DataSyncTest, TheMatchSavesThroughTheAccountLinkOfTheSignedInAccount) {
+  zt_AccountLink* link = Run([] { return zt_AccountLink::Current(); });
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(Run([&] { return link->TotalScore(); }), User().Score);
+  Run([&] { link->SaveData(300, 4, 2); });
+  Run([&] { link->SaveNewCoins(20); });
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(Run([&] { return link->isRunningRequest(); }));
+  EXPECT_EQ(User().Kills, 4);
+  EXPECT_EQ(User().Score, 300);
+  EXPECT_EQ(User().Coins, 1020);
 }
 
 }  // namespace
