@@ -1,0 +1,69 @@
+#include "tools/match_runner/device_setup.h"
+
+#include <algorithm>
+
+#include "combat/combat_content.h"
+#include "combat/kill_feed.h"
+#include "match/game_data.h"
+#include "match/map_scenes.h"
+#include "match/network_callbacks.h"
+#include "match/properties_keys.h"
+#include "platform/replication/network_bridge.h"
+
+namespace runner {
+namespace {
+
+// The feed's texts carry colour and style tags for the phone's text widgets; a terminal shows them
+// without.
+std::string StripMarkup(const std::string& text) {
+  std::string out;
+  bool inTag = false;
+  for (char c : text) {
+    if (c == '<') inTag = true;
+    else if (c == '>' && inTag) inTag = false;
+    else if (!inTag) out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetUpMatchDevice(platform::Device& device) {
+  // The runner enters the map straight from the room, as the lobby's direct join does.
+  if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
+  zt_MapScenes::RegisterMatchContent(device);
+  zt_CombatContent::RegisterCombatContent(device);
+  // The lobby scene a finished match returns to; the runner stops before anyone goes back.
+  device.scenes().Register(zt_GameData::Instance() ? zt_GameData::Instance()->MainMenuScene : "MainMenu", [] {});
+  zt_NetworkCallbacks::Instance().onJoinedRoom.Add([&device] {
+    auto& client = platform::NetworkBridge::Current().client();
+    std::string map;
+    client.CurrentRoom().CustomProperties().Get(PropertiesKeys::SceneNameKey).TryGetString(map);
+    // Nothing may arrive for objects of a scene that is not there yet.
+    client.SetQueuePaused(true);
+    device.LoadScene(map);
+  });
+}
+
+std::vector<nlohmann::json> BotRows(platform::Device&) { return {}; }
+
+std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
+  std::vector<std::string> lines;
+  device.Run([&] {
+    zt_KillFeed* feed = zt_KillFeed::Instance();
+    if (!feed) return;
+    std::erase_if(seen_, [](const platform::Ref<zt_KillFeedUI>& r) { return !r; });
+    for (zt_KillFeedUI* entry : feed->Entries()) {
+      if (std::any_of(seen_.begin(), seen_.end(), [&](const auto& r) { return r.get() == entry; })) continue;
+      seen_.emplace_back(entry);
+      std::string line = entry->KillerText.text;
+      if (!entry->WeaponText.text.empty()) line += " [" + entry->WeaponText.text + "]";
+      if (!entry->KilledText.text.empty()) line += " " + entry->KilledText.text;
+      if (entry->headshotMarkShown) line += " (headshot)";
+      lines.push_back(StripMarkup(line));
+    }
+  });
+  return lines;
+}
+
+}  // namespace runner

@@ -1,0 +1,31 @@
+#pragma once
+// How the runner equips one simulated phone: the game content it needs, entering the room's map
+// the way the lobby's direct join does, and reading back what its screen shows.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/device.h"
+#include "platform/core/object_ref.h"
+
+class zt_KillFeedUI;
+
+namespace runner {
+
+// Runs inside the new device's scope.
+void SetUpMatchDevice(platform::Device& device);
+
+// The bots' scoreboard rows as the device knows them (none while the room has no bots).
+std::vector<nlohmann::json> BotRows(platform::Device& device);
+
+// The kill feed lines the device showed since the last call.
+class KillFeedWatcher {
+ public:
+  std::vector<std::string> NewLines(platform::Device& device);
+
+ private:
+  std::vector<platform::Ref<zt_KillFeedUI>> seen_;
+};
+
+}  // namespace runner

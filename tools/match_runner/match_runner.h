@@ -1,0 +1,24 @@
+#pragma once
+// Plays one match headless: a simulation of one device per simulated person on the networking
+// stand-in; the first device creates the room as the lobby would and enters the map directly, the
+// others join; every device's autopilot plays through the same controls a person uses.
+#include <iosfwd>
+#include <memory>
+
+#include "tools/match_runner/match_events.h"
+#include "tools/match_runner/runner_options.h"
+
+namespace runner {
+
+// Returns the process exit code: 0 when the match ended, 1 when it did not within its time.
+int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err);
+
+// The run's results without printing, for tests: the events and the summary document.
+struct MatchResult {
+  bool finished = false;
+  MatchEvents events;
+  nlohmann::json summary;
+};
+MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress = nullptr);
+
+}  // namespace runner

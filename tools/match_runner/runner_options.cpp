@@ -1,0 +1,80 @@
+#include "tools/match_runner/runner_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <stdexcept>
+
+namespace runner {
+namespace {
+
+// The modes that have match logic the runner can play.
+constexpr GameMode kPlayable[] = {GameMode::TDM, GameMode::FFA, GameMode::GR};
+
+std::string PlayableList() {
+  std::string s;
+  for (GameMode m : kPlayable) s += (s.empty() ? "" : ", ") + ToString(m);
+  return s;
+}
+
+}  // namespace
+
+std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv) {
+  RunnerOptions o;
+  CLI::App app{"Plays whole matches headless: simulated phones and bots in one process, on the networking stand-in.", "zt-match"};
+  std::string mode = ToString(o.mode);
+  int goal = 0;
+  bool oneMatch = false, rounds = false, noBots = false, withBots = false;
+  app.add_option("--mode", mode, "game mode: " + PlayableList())->capture_default_str();
+  app.add_option("--map", o.map, "map to play (scene or shown name of the settings' maps; default: the first)");
+  app.add_option("--players", o.players, "simulated human players, one device each")->capture_default_str();
+  app.add_flag("--bots", withBots, "fill empty slots with bots (team death match and free for all)");
+  app.add_flag("--no-bots", noBots, "play without bots");
+  app.add_option("--max-players", o.maxPlayers, "room size")->capture_default_str();
+  app.add_option("--goal", goal, "kill or score limit (default: the mode's first goal option)");
+  app.add_option("--time", o.timeSeconds, "round duration in seconds")->capture_default_str();
+  app.add_flag("--rounds", rounds, "start a new match in the same room when one ends (plays one, then stops)");
+  app.add_flag("--one-match", oneMatch, "one match, then the end-of-match summary (default)");
+  app.add_option("--seed", o.seed, "seed of every random source; the same seed gives the same match")->capture_default_str();
+  app.add_option("--latency", o.latencyMs, "one-way network latency in milliseconds")->capture_default_str();
+  app.add_option("--jitter", o.jitterMs, "added random latency, up to this many milliseconds")->capture_default_str();
+  app.add_option("--loss", o.loss, "fraction of transmissions lost (0 to 1)")->capture_default_str();
+  app.add_option("--events", o.eventsFile, "write one JSON object per line for every kill, death, round end, match end, join, leave and master change");
+  app.add_option("--summary", o.summaryFile, "write the end-of-match summary of every device as one JSON document");
+  app.add_flag("--quiet", o.quiet, "print only the final scoreboard");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    throw std::invalid_argument(e.what());
+  }
+
+  bool known = false;
+  for (GameMode m : kPlayable)
+    if (ToString(m) == mode) {
+      o.mode = m;
+      known = true;
+    }
+  if (!known) throw std::invalid_argument("--mode: \"" + mode + "\" is not a playable mode; use one of " + PlayableList());
+  if (rounds && oneMatch) throw std::invalid_argument("--rounds and --one-match exclude each other");
+  if (rounds) o.roundStyle = RoundStyle::Rounds;
+  if (withBots && noBots) throw std::invalid_argument("--bots and --no-bots exclude each other");
+  o.bots = !noBots;
+  if (o.players < 1 || o.players > 32) throw std::invalid_argument("--players: " + std::to_string(o.players) + " is outside 1..32");
+  if (o.maxPlayers < o.players || o.maxPlayers > 32)
+    throw std::invalid_argument("--max-players: " + std::to_string(o.maxPlayers) + " must be between --players (" + std::to_string(o.players) + ") and 32");
+  if (app.count("--goal")) {
+    if (goal < 1) throw std::invalid_argument("--goal: " + std::to_string(goal) + " must be at least 1");
+    o.goal = goal;
+  }
+  if (o.timeSeconds < 31 || o.timeSeconds > 3600)
+    throw std::invalid_argument("--time: " + std::to_string(o.timeSeconds) + " is outside 31..3600 seconds (the room closes in a round's last 30 s)");
+  if (o.latencyMs < 0 || o.latencyMs > 2000) throw std::invalid_argument("--latency: must be between 0 and 2000 ms");
+  if (o.jitterMs < 0 || o.jitterMs > 2000) throw std::invalid_argument("--jitter: must be between 0 and 2000 ms");
+  if (!(o.loss >= 0.0 && o.loss < 1.0)) throw std::invalid_argument("--loss: " + std::to_string(o.loss) + " must be at least 0 and below 1");
+  return o;
+}
+
+}  // namespace runner

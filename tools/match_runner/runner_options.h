@@ -1,0 +1,34 @@
+#pragma once
+// What a user asks of one headless match.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "match/match_enums.h"
+
+namespace runner {
+
+struct RunnerOptions {
+  GameMode mode = GameMode::TDM;
+  std::string map;  // a map's scene or shown name; empty: the first map of the settings
+  int players = 2;  // simulated people, one device each
+  bool bots = true;
+  int maxPlayers = 8;
+  std::optional<int> goal;  // empty: the mode's first goal option
+  int timeSeconds = 180;
+  RoundStyle roundStyle = RoundStyle::OneMacht;
+  std::uint64_t seed = 7;
+  double latencyMs = 30.0;
+  double jitterMs = 0.0;
+  double loss = 0.0;
+  std::string eventsFile;
+  std::string summaryFile;
+  bool quiet = false;
+  double frameTime = 1.0 / 60.0;
+};
+
+// Parses the command line; throws std::invalid_argument with a message that names the option, the
+// bad value and the valid ones. `--help` returns nothing after printing the help text.
+std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace runner
