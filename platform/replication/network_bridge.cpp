@@ -71,12 +71,14 @@ GameObject* NetworkBridge::MakeCopy(const std::string& templateName, const Vec3&
   return ref.get();
 }
 
-GameObject* NetworkBridge::Instantiate(const std::string& templateName, const Vec3& position, const Quat& rotation, const net::Value& data) {
+GameObject* NetworkBridge::Create(const std::string& templateName, const Vec3& position, const Quat& rotation, const net::Value& data,
+                                  bool sceneOwned) {
   if (!device_.templates().Has(templateName)) {
     device_.log().Error("The template '" + templateName + "' does not exist.");
     return nullptr;
   }
-  const int viewId = client_.Instantiate(templateName, position, rotation, data);
+  const int viewId = sceneOwned ? client_.InstantiateSceneObject(templateName, position, rotation, data)
+                                : client_.Instantiate(templateName, position, rotation, data);
   if (viewId == 0) {
     device_.log().Error("Networked creation of '" + templateName + "' failed: " + client_.LastError());
     return nullptr;
@@ -84,18 +86,13 @@ GameObject* NetworkBridge::Instantiate(const std::string& templateName, const Ve
   return MakeCopy(templateName, position, rotation, viewId, data);
 }
 
+GameObject* NetworkBridge::Instantiate(const std::string& templateName, const Vec3& position, const Quat& rotation, const net::Value& data) {
+  return Create(templateName, position, rotation, data, false);
+}
+
 GameObject* NetworkBridge::InstantiateSceneObject(const std::string& templateName, const Vec3& position, const Quat& rotation,
                                                   const net::Value& data) {
-  if (!device_.templates().Has(templateName)) {
-    device_.log().Error("The template '" + templateName + "' does not exist.");
-    return nullptr;
-  }
-  const int viewId = client_.InstantiateSceneObject(templateName, position, rotation, data);
-  if (viewId == 0) {
-    device_.log().Error("Networked creation of '" + templateName + "' failed: " + client_.LastError());
-    return nullptr;
-  }
-  return MakeCopy(templateName, position, rotation, viewId, data);
+  return Create(templateName, position, rotation, data, true);
 }
 
 bool NetworkBridge::Destroy(GameObject& object) {

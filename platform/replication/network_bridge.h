@@ -45,6 +45,7 @@ class NetworkBridge final : public DeviceService, private net::NetworkCallbacks 
   friend class NetworkView;
   void Register(NetworkView& view);
   void Unregister(NetworkView& view);
+  GameObject* Create(const std::string& templateName, const Vec3& position, const Quat& rotation, const net::Value& data, bool sceneOwned);
   GameObject* MakeCopy(const std::string& templateName, const Vec3& position, const Quat& rotation, int viewId, const net::Value& data);
 
   void OnInstantiate(const net::InstantiateInfo& info) override;

@@ -40,24 +40,22 @@ bool NetworkView::isMine() const {
   return bridge->client().IsMine(viewId_);
 }
 
+bool NetworkView::Sent(std::string_view method, bool sent) {
+  if (sent) return true;
+  NetworkBridge* bridge = BridgeOf(*this);
+  device().log().Error("RPC \"" + std::string(method) + "\" on '" + name() + "' was not sent: " +
+                       (bridge ? bridge->client().LastError() : std::string("no network")));
+  return false;
+}
+
 bool NetworkView::RPC(std::string_view method, net::RpcTarget target, const net::ValueList& args) {
   NetworkBridge* bridge = BridgeOf(*this);
-  if (!bridge || !bridge->client().Rpc(viewId_, method, target, args)) {
-    device().log().Error("RPC \"" + std::string(method) + "\" on '" + name() + "' was not sent: " +
-                         (bridge ? bridge->client().LastError() : std::string("no network")));
-    return false;
-  }
-  return true;
+  return Sent(method, bridge && bridge->client().Rpc(viewId_, method, target, args));
 }
 
 bool NetworkView::RPC(std::string_view method, const net::Player& target, const net::ValueList& args) {
   NetworkBridge* bridge = BridgeOf(*this);
-  if (!bridge || !bridge->client().RpcToPlayer(viewId_, method, target.ActorNumber(), args)) {
-    device().log().Error("RPC \"" + std::string(method) + "\" on '" + name() + "' was not sent: " +
-                         (bridge ? bridge->client().LastError() : std::string("no network")));
-    return false;
-  }
-  return true;
+  return Sent(method, bridge && bridge->client().RpcToPlayer(viewId_, method, target.ActorNumber(), args));
 }
 
 void NetworkView::RegisterRpc(Component& owner, std::string method, RpcHandler handler) {

@@ -51,6 +51,9 @@ class NetworkView : public Component {
   void OnDestroy() override;
 
  private:
+  // Logs a call the client refused to send.
+  bool Sent(std::string_view method, bool sent);
+
   struct Handler {
     Ref<Component> owner;
     std::string method;
