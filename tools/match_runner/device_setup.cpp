@@ -8,6 +8,7 @@
 #include "match/map_scenes.h"
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
+#include "movement/map_world.h"
 #include "platform/replication/network_bridge.h"
 
 namespace runner {
@@ -33,6 +34,7 @@ void SetUpMatchDevice(platform::Device& device) {
   if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
   zt_MapScenes::RegisterMatchContent(device);
   zt_CombatContent::RegisterCombatContent(device);
+  zt_MovementContent::InstallMovement(device);
   // The lobby scene a finished match returns to; the runner stops before anyone goes back.
   device.scenes().Register(zt_GameData::Instance() ? zt_GameData::Instance()->MainMenuScene : "MainMenu", [] {});
   zt_NetworkCallbacks::Instance().onJoinedRoom.Add([&device] {
