@@ -246,6 +246,9 @@ TEST_F(DataSyncTest, ServerStoppedMidFlowLogsAndChangesNothing) {
   Tick();
   Run([&] { db->RecordTime(); });
   RunFor(20.0);
+  // The periodic ban check is one of the operations below; left running, a round of it could fall
+  // into another operation's wait and add its own error line.
+  Run([&] { db->CancelInvoke("BanComprobation"); });
   const LoginUserInfo before = User();
   server_->Stop();
   Log().Clear();
