@@ -1,13 +1,25 @@
 #include "combat/combat_content.h"
 
+#include "combat/body_part_manager.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_streak.h"
+#include "combat/weapon_content.h"
+#include "combat/player_health_manager.h"
 #include "match/map_scenes.h"
 #include "match/ui_references.h"
+#include "platform/physics/physics_world.h"
 
 namespace zt_CombatContent {
 
+namespace {
+// The hit boxes' layer, when the game has not named one already.
+constexpr int kPlayerLayer = 9;
+}  // namespace
+
 void RegisterCombatContent(platform::Device& device) {
+  zt_WeaponContent::RegisterWeaponContent(device);
+  auto& physics = platform::PhysicsWorld::Of(device);
+  if (physics.NameToLayer(zt_BodyPartManager::kHitBoxLayer) < 0) physics.SetLayerName(kPlayerLayer, zt_BodyPartManager::kHitBoxLayer);
   zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData&) {
     auto& feed = scene.CreateObject("KillFeed").AddComponent<zt_KillFeed>();
     auto* ui = scene.FindObjectOfType<zt_UIReferences>(true);
@@ -18,6 +30,12 @@ void RegisterCombatContent(platform::Device& device) {
     platform::GameObject& streaks = scene.CreateObject("KillStreak");
     streaks.AddComponent<KillStreak::zt_KillNotifier>();
     streaks.AddComponent<KillStreak::zt_KillStreakManager>();
+  });
+  // Every character gets its health and its humanoid body with the hit boxes.
+  zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) {
+    auto& health = character.AddComponent<zt_PlayerHealthManager>();
+    platform::GameObject& body = character.scene().CreateObject("RemoteBody", &character.transform());
+    health.BodyManager = platform::Ref<zt_BodyPartManager>(zt_BodyPartManager::BuildHumanoid(body));
   });
 }
 

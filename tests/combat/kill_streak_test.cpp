@@ -4,6 +4,7 @@
 #include "combat/health_readout.h"
 #include "combat/kill_cam.h"
 #include "combat/kill_streak.h"
+#include "combat/player_health_manager.h"
 #include "tests/match/match_fixture.h"
 
 namespace combat_test {
@@ -114,11 +115,6 @@ TEST_F(StreakTest, ExtraScoreIsAddedAndADeathEndsTheStreakButANewOneShowsAgain) 
 
 // --- kill camera ---
 
-struct FixedHealth : platform::Component, zt_HealthReadout {
-  float value = 73.6f;
-  float CurrentHealth() const override { return value; }
-};
-
 class KillCamTest : public match_test::MatchFixture {
  protected:
   void SetUp() override {
@@ -192,8 +188,10 @@ TEST_F(KillCamTest, ThePanelNamesTheKillerWithHealthAndWeapon) {
   EXPECT_EQ(panel.killerName, "p1");
   EXPECT_EQ(panel.gunName, "AK47");
   EXPECT_EQ(panel.spectatingText, "<size=8>SPECTATING:</size>\np1");
-  EXPECT_EQ(panel.healthText, "");  // no health on the character yet
-  On(0, [&] { gm(0)->FindActor(std::string("p1"))->Actor->AddComponent<FixedHealth>(); });
+  EXPECT_EQ(panel.healthText, "HEALTH: 100");  // the character's own health, untouched
+  auto* health = On(0, [&] { return gm(0)->FindActor(std::string("p1"))->Actor->GetComponent<zt_PlayerHealthManager>(); });
+  ASSERT_NE(health, nullptr);
+  health->health = 73.6f;
   On(0, [] { zt_KillCamUI::Show("p1", 2); });
   EXPECT_EQ(panel.healthText, "HEALTH: 73");
   On(0, [] { zt_KillCamUI::Show("nobody", 2); });

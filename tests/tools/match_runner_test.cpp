@@ -61,26 +61,32 @@ nlohmann::json WithoutWallClock(nlohmann::json summary) {
   return summary;
 }
 
-TEST(MatchRunnerTest, AMatchEndsOnEveryDeviceAndTheSameSeedReplaysIt) {
+TEST(MatchRunnerTest, AMatchEndsOnEveryDeviceAlikeAndTheSameSeedReplaysIt) {
   RunnerOptions o;
-  o.timeSeconds = 40;
-  o.players = 3;
+  o.timeSeconds = 35;
+  o.players = 2;
+  o.maxPlayers = 6;
   o.seed = 5;
   o.jitterMs = 20;
   o.loss = 0.05;
   const MatchResult first = PlayMatch(o);
   ASSERT_TRUE(first.finished);
-  ASSERT_EQ(first.summary["devices"].size(), 3u);
-  for (const auto& d : first.summary["devices"]) {
+  const auto& devices = first.summary["devices"];
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0]["master"], true);
+  int bots = 0;
+  for (const auto& a : devices[0]["actors"]) bots += a["bot"].get<bool>();
+  EXPECT_EQ(bots, 4);  // the room's empty slots
+  for (const auto& d : devices) {
     EXPECT_EQ(d["state"], "Finishing");
-    EXPECT_EQ(d["winner"], "No One");  // nobody scored: a tie by time
-    EXPECT_EQ(d["actors"].size(), 3u);
+    EXPECT_EQ(d["winner"], devices[0]["winner"]);
+    EXPECT_EQ(d["team_scores"], devices[0]["team_scores"]);
+    EXPECT_EQ(d["actors"].size(), 6u);
     EXPECT_GT(d["sent"]["bytes"].get<int>(), 0);
   }
-  EXPECT_EQ(first.summary["devices"][0]["master"], true);
   int matchEnds = 0;
   for (const auto& e : first.events.All()) matchEnds += e.type == "match_end";
-  EXPECT_EQ(matchEnds, 3);
+  EXPECT_EQ(matchEnds, 2);
 
   const MatchResult again = PlayMatch(o);
   std::ostringstream a, b;

@@ -1,10 +1,30 @@
 #include "tools/match_runner/autopilot.h"
 
+#include <cmath>
+#include <limits>
+
+#include "bots/ai_manager.h"
+#include "match/extensions_properties.h"
 #include "match/game_manager.h"
 #include "match/room_menu.h"
+#include "movement/touch_layout.h"
+#include "platform/input/input.h"
+#include "platform/nav/navigation_world.h"
+#include "platform/physics/physics_world.h"
 #include "platform/replication/network_bridge.h"
 
 namespace runner {
+namespace {
+
+constexpr int kStickFinger = 1;
+constexpr int kLookFinger = 2;
+constexpr int kFireFinger = 3;
+constexpr float kFireRange = 45.f;
+constexpr float kFireCone = 6.f;  // degrees off the target that still fire
+
+float YawOf(const platform::Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
+
+}  // namespace
 
 bool Autopilot::InMap() {
   auto* bridge = platform::NetworkBridge::Find(device_);
@@ -12,14 +32,128 @@ bool Autopilot::InMap() {
          device_.Run([] { return zt_GameManager::Instance() != nullptr; });
 }
 
+void Autopilot::ChooseTeam() {
+  zt_RoomMenu* menu = zt_RoomMenu::Instance();
+  if (!menu || !menu->showMenu) return;
+  // The team buttons: everyone in free for all, otherwise alternating sides by arrival.
+  menu->JoinTeam(mode_ == GameMode::FFA ? 0 : 1 + index_ % 2);
+  teamChosen_ = true;
+}
+
+Autopilot::Aim Autopilot::Look() {
+  Aim aim;
+  zt_GameManager* gm = zt_GameManager::Instance();
+  if (!gm || !gm->LocalActor.Actor || !zt_GameManager::statics().isLocalAlive) return aim;
+  platform::Transform& me = gm->LocalActor.Actor->transform();
+  auto& client = platform::NetworkBridge::Current().client();
+  const Team myTeam = zt_Extensions::GetPlayerTeam(client.LocalPlayer());
+  zt_AIMananger* bots = zt_AIMananger::Instance();
+  auto teamOf = [&](const SceneActors& a) {
+    if (a.isRealPlayer) {
+      for (const auto& p : client.PlayerList())
+        if (p.NickName() == a.Name) return zt_Extensions::GetPlayerTeam(p);
+      return Team::None;
+    }
+    if (bots)
+      for (const BotsStats& b : bots->BotsStatistics)
+        if (b.Name == a.Name) return b.Team;
+    return Team::None;
+  };
+  const platform::Vec3 eye = me.position() + platform::Vec3(0, 0.6f, 0);
+  const SceneActors* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const SceneActors& a : gm->OthersActorsInScene) {
+    if (!a.Actor || !a.isAlive || a.Actor.get() == gm->LocalActor.Actor.get()) continue;
+    if (mode_ != GameMode::FFA && teamOf(a) == myTeam) continue;
+    const float d = platform::Distance(a.Actor->transform().position(), me.position());
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = &a;
+    }
+  }
+  if (!best) return aim;
+  const platform::Vec3 target = best->Actor->transform().position();
+  aim.hasTarget = true;
+  aim.distance = bestDistance;
+  // In sight when nothing of the map (layer 0) stands between the eyes and the target's chest.
+  aim.inSight = !platform::Physics::Linecast(eye, target + platform::Vec3(0, 0.4f, 0), 1 << 0, platform::QueryTriggerInteraction::Ignore);
+  platform::Vec3 toward = target - me.position();
+  if (!aim.inSight) {
+    auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), target);
+    if (path.corners.size() >= 2) toward = path.corners[1] - me.position();
+  }
+  toward.y = 0.f;
+  aim.moveDirection = platform::Normalized(toward);
+  platform::Vec3 face = target - me.position();
+  face.y = 0.f;
+  aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(aim.inSight ? face : toward));
+  return aim;
+}
+
+void Autopilot::Release() {
+  platform::Input& input = platform::Input::Of(device_);
+  if (stickDown_) input.EndTouch(kStickFinger);
+  if (lookDown_) input.EndTouch(kLookFinger);
+  if (fireDown_) input.EndTouch(kFireFinger);
+  stickDown_ = lookDown_ = fireDown_ = false;
+}
+
+void Autopilot::Drive(const Aim& aim) {
+  platform::Input& input = platform::Input::Of(device_);
+  const zt_TouchLayout& layout = zt_TouchLayout::Of(device_);
+  if (!aim.hasTarget || layout.screenWidth == 0) {
+    Release();
+    return;
+  }
+  zt_GameManager* gm = zt_GameManager::Instance();
+  platform::Transform& me = gm->LocalActor.Actor->transform();
+
+  // The stick: push toward the path, in the character's own frame; walk, so the gun can fire.
+  const platform::Vec3 local = me.InverseTransformDirection(aim.moveDirection);
+  const bool close = aim.inSight && aim.distance < 12.f;
+  const platform::Vec2 push = close ? platform::Vec2(0.f) : platform::Vec2(local.x, local.z) * 0.75f;
+  if (!stickDown_) {
+    input.BeginTouch(kStickFinger, layout.Center(zt_TouchControlId::Stick));
+    stickDown_ = true;
+  } else {
+    input.MoveTouch(kStickFinger, layout.StickPoint(push));
+  }
+
+  // The look finger: learn how far a pixel turns the view, then move by the error.
+  const float yaw = YawOf(me.forward());
+  if (std::abs(lastPixels_) > 2.f) {
+    const float turned = platform::DeltaAngle(lastYaw_, yaw) / lastPixels_;
+    if (turned > 1e-4f) degreesPerPixel_ = 0.7f * degreesPerPixel_ + 0.3f * turned;
+  }
+  lastYaw_ = yaw;
+  float pixels = std::clamp(aim.yawError / degreesPerPixel_ * 0.5f, -80.f, 80.f);
+  if (!lookDown_ || std::abs(lookFinger_.x - layout.LookPoint().x) > 250.f) {
+    if (lookDown_) input.EndTouch(kLookFinger);
+    lookFinger_ = layout.LookPoint();
+    input.BeginTouch(kLookFinger, lookFinger_);
+    lookDown_ = true;
+    pixels = 0.f;
+  } else {
+    lookFinger_.x += pixels;
+    input.MoveTouch(kLookFinger, lookFinger_);
+  }
+  lastPixels_ = pixels;
+
+  // The fire button: held while the enemy is in sight, in range and in front.
+  const bool fire = aim.inSight && aim.distance < kFireRange && std::abs(aim.yawError) < kFireCone;
+  if (fire && !fireDown_) input.BeginTouch(kFireFinger, layout.Center(zt_TouchControlId::Fire));
+  if (!fire && fireDown_) input.EndTouch(kFireFinger);
+  fireDown_ = fire;
+}
+
 void Autopilot::Act() {
-  if (teamChosen_ || !InMap()) return;
+  if (!InMap()) return;
   device_.Run([&] {
-    zt_RoomMenu* menu = zt_RoomMenu::Instance();
-    if (!menu || !menu->showMenu) return;
-    // The team buttons: everyone in free for all, otherwise alternating sides by arrival.
-    menu->JoinTeam(mode_ == GameMode::FFA ? 0 : 1 + index_ % 2);
-    teamChosen_ = true;
+    if (!teamChosen_) {
+      ChooseTeam();
+      return;
+    }
+    Drive(Look());
   });
 }
 

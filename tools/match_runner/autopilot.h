@@ -1,8 +1,11 @@
 #pragma once
-// A simulated person on one phone. It plays through the controls a person uses: the team buttons
-// of the in-match menu now; the on-screen stick, look finger and fire button as they come.
+// A simulated person on one phone. It plays through the controls a person uses: the team buttons of
+// the in-match menu, then the on-screen stick, a look finger on the free screen and the fire button,
+// all as injected touches. It walks toward the nearest enemy along the navigation mesh, turns to
+// face it and fires while it is in sight.
 #include "match/match_enums.h"
 #include "platform/core/device.h"
+#include "platform/core/math.h"
 
 namespace runner {
 
@@ -16,10 +19,28 @@ class Autopilot {
   void Act();
 
  private:
+  struct Aim {
+    bool hasTarget = false;
+    platform::Vec3 moveDirection{0.f};  // world, along the path
+    float yawError = 0.f;               // degrees to turn right
+    bool inSight = false;
+    float distance = 0.f;
+  };
+  void ChooseTeam();
+  Aim Look();
+  void Drive(const Aim& aim);
+  void Release();
+
   platform::Device& device_;
   int index_;
   GameMode mode_;
   bool teamChosen_ = false;
+  bool stickDown_ = false, lookDown_ = false, fireDown_ = false;
+  platform::Vec2 lookFinger_{0.f};
+  float lastYaw_ = 0.f;
+  float lastPixels_ = 0.f;
+  float degreesPerPixel_ = 0.05f;
+  float pathAge_ = 0.f;
 };
 
 }  // namespace runner

@@ -1,0 +1,99 @@
+#pragma once
+// The bot roster of a match scene. The master client fills the room's places with bots, names
+// them, keeps the team places in which real players displace bots and respawns dead bots; every
+// client keeps every bot's statistics, which the master hands to newcomers in one text. When the
+// master leaves, the new master takes the roster over from what it sees.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bots/bots_stats.h"
+#include "combat/player_health_manager.h"
+#include "match/network_helper.h"
+#include "platform/core/multicast.h"
+#include "platform/core/object_ref.h"
+
+class zt_AIShooterAgent;
+
+class zt_AIMananger : public zt_NetworkHelper, public zt_IBotKillCredit {
+ public:
+  // A dead bot waiting to come back, oldest first.
+  struct PendingBot {
+    platform::Ref<zt_AIShooterAgent> agent;  // its old object, while it exists
+    std::string Name;
+    Team team = Team::None;
+    int oldViewID = 0;
+  };
+
+  int NumberOfBots = 0;
+  std::vector<platform::Ref<zt_AIShooterAgent>> AllBots;
+  std::vector<BotsStats> BotsStatistics;
+  std::vector<PlayersSlots> Team1PlayersSlots;
+  std::vector<PlayersSlots> Team2PlayersSlots;
+  bool BotsActive = false;
+  std::vector<std::string> BotsNames;
+  std::vector<PendingBot> SpawningBots;
+  bool hasMasterInfo = false;
+  bool isMasterAlredyInTeam = false;
+
+  static zt_AIMananger* Instance();
+  // The running device's lists: the full table arrived; one bot's view identifier changed.
+  static platform::Multicast<const std::vector<BotsStats>&>& OnMaterStatsReceived();
+  static platform::Multicast<const BotsStats&>& OnBotStatUpdate();
+
+  // The bodies of the live bots, in the order of AllBots.
+  std::vector<platform::Transform*> AllBotsTransforms() const;
+
+  // --- roster (master) ---
+  // `agent` empty: a new bot of `team`; otherwise the dead `agent` comes back.
+  void SpawnBot(zt_AIShooterAgent* agent, Team team);
+  bool CheckPlayerSlot(const std::string& botName, Team team);
+  bool hasSpaceInTeam(Team team) const;
+  bool hasSpaceInTeamForBot(Team team) const;
+  void OnBotDeath(zt_AIShooterAgent& agent);
+  void SpawnPendingBot();
+
+  // --- statistics (the client that observes the change) ---
+  void SetBotKill(const std::string& killer) override;
+  void SetBotDeath(const std::string& killed);
+  void DeleteBot(const std::string& botName);
+  // A bot object was created here: its entry gets the object's view, or is added when this
+  // client has none for it.
+  void NoteSpawnedBot(const std::string& name, Team team, int viewID);
+
+  // --- queries ---
+  std::vector<platform::Transform*> GetOtherBots(const platform::Transform* bot, Team team) const;
+  zt_AIShooterAgent* GetBot(int viewID) const;
+  zt_AIShooterAgent* GetBotByName(const std::string& name) const;
+  const BotsStats* GetBotWithMoreKills() const;
+  const BotsStats* FindStat(const std::string& name) const;
+  std::vector<PlayersSlots>* SlotsOf(Team team);
+
+  // Applies one "SyncBotStat" command to this client's table.
+  void ApplyBotStat(const std::string& botName, int value, BotStatCommand cmd);
+  // The table as the text the master hands to newcomers.
+  std::string EncodeStatistics() const;
+  // Replaces the table with the master's text.
+  void ReceiveAllBotsStats(const std::string& stats);
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void BindRpcs();
+  bool IsMaster() const;
+  void OnPlayerPropertiesChanged(const Player& player, const platform::net::Table& changed);
+  void OnPlayerEntered(const Player& player);
+  void OnMasterSwitched(const Player& newMaster);
+  void TakeOverRoster();
+  void SendAllBotsStats(const Player& player);
+  std::string DrawName();
+  void SendBotStat(const std::string& botName, int value, BotStatCommand cmd);
+  // A new bot (no name) or the return of `respawnName`; false when it was not placed.
+  bool Spawn(const std::string* respawnName, Team team);
+  void DestroyRoomObject(int viewID);
+
+  platform::Subscription playerProps_, entered_, master_;
+  bool started_ = false;
+};

@@ -1,0 +1,494 @@
+#include "combat/player_health_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "combat/kill_cam.h"
+#include "match/extensions_properties.h"
+#include "match/game_data.h"
+#include "match/game_manager.h"
+#include "match/game_texts.h"
+#include "match/kill_feed_message.h"
+#include "match/network_callbacks.h"
+#include "match/properties_keys.h"
+#include "platform/core/device.h"
+#include "platform/physics/character_controller.h"
+#include "platform/presentation/audio_source.h"
+#include "platform/replication/network_bridge.h"
+#include "runtime/event_handler.h"
+#include "runtime/object_pooling.h"
+
+namespace {
+
+std::string WholeOrDecimal(float value) {
+  if (std::floor(value) == value) return std::to_string(static_cast<long long>(value));
+  std::string s = std::to_string(value);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  return s;
+}
+
+bool MatchWaits() {
+  auto* gm = zt_GameManager::Instance();
+  return gm && gm->GameMatchState == MatchState::Waiting;
+}
+
+}  // namespace
+
+Color zt_HealthGradient::Evaluate(float t) const {
+  if (keys.empty()) return Color(1.0f);
+  if (t <= keys.front().time) return keys.front().color;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (t <= keys[i].time) {
+      const float span = keys[i].time - keys[i - 1].time;
+      const float u = span > 0.0f ? (t - keys[i - 1].time) / span : 1.0f;
+      return keys[i - 1].color + (keys[i].color - keys[i - 1].color) * u;
+    }
+  }
+  return keys.back().color;
+}
+
+bool zt_PlayerHealthManager::isOwner() const {
+  platform::NetworkView* view = networkView();
+  return view && view->isMine();
+}
+
+std::string zt_PlayerHealthManager::VictimName() const {
+  platform::NetworkView* view = networkView();
+  if (view)
+    if (const auto owner = view->Owner()) return owner.NickName();
+  return gameObject().name();
+}
+
+// --- lifecycle ---
+
+void zt_PlayerHealthManager::Awake() {
+  zt_NetworkHelper::Awake();
+  if (!BodyManager) BodyManager = platform::Ref<zt_BodyPartManager>(gameObject().GetComponentInChildren<zt_BodyPartManager>(true));
+  if (zt_GameData* data = zt_GameData::Instance()) HealthRegeneration = data->HealthRegeneration;
+  protecTime = SpawnProtectedTime;
+  TimeToRegenerate = StartRegenerateIn;
+  // Buffered hits can reach a newcomer's copy in the frame it is made, before it starts: the full
+  // health has to be in place before any of them is applied.
+  health = maxHealth;
+  platform::NetworkView* view = networkView();
+  if (!view) return;
+  view->RegisterRpc(*this, kSyncDamage, [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { SyncDamage(a, i); });
+  view->RegisterRpc(*this, kPickUpHealth, [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { PickUpHealth(a, i); });
+  view->RegisterRpc(*this, kRpcSyncHealth, [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { RpcSyncHealth(a, i); });
+  view->RegisterRpc(*this, kRpcSpawnProtection,
+                    [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { RpcSpawnProtection(a, i); });
+  // Sent in the frame the character is made, right behind its creation in the room's order, so no
+  // hit can be ordered between the two.
+  if (view->isMine()) view->RPC(kRpcSpawnProtection, platform::net::RpcTarget::AllBuffered, {platform::net::Value(SpawnProtectedTime)});
+}
+
+void zt_PlayerHealthManager::OnEnable() {
+  zt_NetworkHelper::OnEnable();
+  roundEnd_ = zt_EventHandler::OnRoundEnd().Add([this] {
+    roundEnded_ = true;
+    DamageEnabled = false;
+  });
+  if (!isOwner()) return;
+  if (platform::NetworkView* view = networkView()) zt_GameManager::statics().LocalPlayerViewID = view->viewId();
+  pickUp_ = zt_EventHandler::onPickUpItem().Add([this](int amount) { OnPickUp(amount); });
+  damage_ = zt_EventHandler::OnDamage().Add([this](const DamageData& d) { GetDamage(d); });
+  entered_ = zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Add([this](const platform::net::Player& p) {
+    if (platform::NetworkView* view = networkView()) view->RPC(kRpcSyncHealth, p, {platform::net::Value(health)});
+  });
+  isSuscribed = true;
+}
+
+void zt_PlayerHealthManager::OnDisable() {
+  zt_NetworkHelper::OnDisable();
+  zt_EventHandler::OnRoundEnd().Remove(roundEnd_);
+  if (!isSuscribed) return;
+  zt_EventHandler::onPickUpItem().Remove(pickUp_);
+  zt_EventHandler::OnDamage().Remove(damage_);
+  zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Remove(entered_);
+  isSuscribed = false;
+}
+
+void zt_PlayerHealthManager::Start() {
+  if (isConnected() && isOwner()) {
+    zt_GameManager::statics().isLocalAlive = true;
+    gameObject().SetName(LocalName());
+    UpdateHealthDisplay();
+  }
+  if (protecTime >= 1) InvokeRepeating("ProtectionTick", [this] { ProtectionTick(); }, 1.0, 1.0);
+}
+
+void zt_PlayerHealthManager::ProtectionTick() {
+  auto* c = client();
+  if (spawnTimeKnown_ && c) {
+    const double left = spawnServerTime_ + SpawnProtectedTime - c->ServerTime();
+    protecTime = left > 0.0 ? static_cast<int>(std::ceil(left)) : 0;
+  } else {
+    protecTime = std::max(protecTime - 1, 0);
+  }
+  if (isOwner()) {
+    SpawnProtectionCounter.shown = protecTime > 0;
+    SpawnProtectionCounter.text = std::to_string(protecTime);
+  }
+  if (protecTime <= 0) CancelInvoke("ProtectionTick");
+}
+
+bool zt_PlayerHealthManager::ProtectedAt(double serverTime) const {
+  if (SpawnProtectedTime <= 0) return false;
+  return !spawnTimeKnown_ || serverTime < spawnServerTime_ + SpawnProtectedTime;
+}
+
+bool zt_PlayerHealthManager::isProtectionEnable() const {
+  auto* c = client();
+  return ProtectedAt(c ? c->ServerTime() : 0.0);
+}
+
+void zt_PlayerHealthManager::OnUpdate() {
+  if (isOwner()) {
+    DamageOverlay();
+    if (HealthRegeneration) Regenerate();
+  } else {
+    RefreshDamageEnabled();
+  }
+}
+
+void zt_PlayerHealthManager::RefreshDamageEnabled() {
+  if (roundEnded_) {
+    DamageEnabled = false;
+    return;
+  }
+  auto* c = client();
+  platform::NetworkView* view = networkView();
+  if (!c || !c->InRoom() || !view) return;
+  if (isOneTeamModeUpdate()) {
+    DamageEnabled = true;
+    return;
+  }
+  const Team mine = zt_Extensions::GetPlayerTeam(c->LocalPlayer());
+  const Team theirs = zt_Extensions::GetPlayerTeam(view->Owner());
+  bool friendlyFire = false;
+  c->CurrentRoom().CustomProperties().Get(PropertiesKeys::RoomFriendlyFire).TryGetBool(friendlyFire);
+  DamageEnabled = mine != theirs || friendlyFire;
+}
+
+// --- sending ---
+
+void zt_PlayerHealthManager::GetDamage(const DamageData& damageData) {
+  if (!DamageEnabled || isProtectionEnable() || MatchWaits()) {
+    if (!isOwner()) PlayHitReaction();
+    return;
+  }
+  SendDamage(damageData);
+}
+
+void zt_PlayerHealthManager::SendDamage(const DamageData& data) {
+  platform::NetworkView* view = networkView();
+  auto* c = client();
+  if (!view || !c) return;
+  view->RPC(kSyncDamage, platform::net::RpcTarget::AllBuffered, zt_SyncDamageMessage::From(data, c->LocalActorNumber()).Encode());
+}
+
+void zt_PlayerHealthManager::GetFallDamage(float damage) {
+  if (!isOwner() || isProtectionEnable() || MatchWaits()) return;
+  DamageData data;
+  data.Damage = damage;
+  data.From = LocalName();
+  data.Cause = DamageCause::FallDamage;
+  data.Direction = transform().position() - transform().TransformDirection(platform::Vec3(0.0f, 5.0f, 1.0f));
+  data.isHeadShot = false;
+  data.GunID = kFallWeaponID;
+  SendDamage(data);
+}
+
+void zt_PlayerHealthManager::DoRepetingDamage(int damage, float each, std::optional<DamageData> info) {
+  if (!(each > 0.0f)) {
+    device().log().Warning("DoRepetingDamage: the interval must be more than 0 seconds, got " + WholeOrDecimal(each));
+    return;
+  }
+  m_RepetingDamage = damage;
+  RepetingDamageInfo = std::move(info);
+  CancelInvoke("MakeDamageRepeting");
+  InvokeRepeating("MakeDamageRepeting", [this] {
+    DamageData record;
+    record.Damage = static_cast<float>(m_RepetingDamage);
+    if (RepetingDamageInfo) {
+      RepetingDamageInfo->Damage = static_cast<float>(m_RepetingDamage);
+      record = *RepetingDamageInfo;
+    } else {
+      record.Cause = DamageCause::Map;
+      record.Direction = platform::Vec3(0.0f);
+    }
+    GetDamage(record);
+  }, 0.0, each);
+}
+
+void zt_PlayerHealthManager::CancelRepetingDamage() { CancelInvoke("MakeDamageRepeting"); }
+
+void zt_PlayerHealthManager::Suicide() {
+  if (!isOwner() || !zt_GameManager::statics().isLocalAlive) return;
+  DamageData data;
+  data.Damage = kSuicideDamage;
+  data.From = LocalName();
+  data.Direction = transform().position();
+  data.Cause = DamageCause::Player;
+  data.GunID = 0;
+  data.isHeadShot = false;
+  GetDamage(data);
+}
+
+void zt_PlayerHealthManager::OnPickUp(int amount) {
+  if (!isOwner() || dead || amount <= 0) return;
+  const float added = std::min(health + static_cast<float>(amount), maxHealth) - health;
+  if (added <= 0.0f) return;
+  if (platform::NetworkView* view = networkView())
+    view->RPC(kPickUpHealth, platform::net::RpcTarget::AllBuffered, {platform::net::Value(health + added), platform::net::Value(added)});
+}
+
+// --- receiving ---
+
+std::string zt_PlayerHealthManager::RefusalOf(const zt_SyncDamageMessage& m, const platform::RpcInfo& info) const {
+  if (m.senderActor != info.senderActor)
+    return "it claims to come from actor " + std::to_string(m.senderActor) + " but was sent by actor " + std::to_string(info.senderActor);
+  auto* c = client();
+  const platform::net::Player sender = c ? c->GetPlayer(info.senderActor) : platform::net::Player();
+  if (!sender) return "its sender (actor " + std::to_string(info.senderActor) + ") is not in the room";
+  if (m.cause == DamageCause::Bot) {
+    if (info.senderActor != c->CurrentRoom().MasterClientActorNumber())
+      return "a bot's hit can only come from the master client, not from actor " + std::to_string(info.senderActor);
+    return {};
+  }
+  if (!m.killer.empty() && m.killer != sender.NickName())
+    return "it names '" + m.killer + "' but was sent by '" + sender.NickName() + "' (actor " + std::to_string(info.senderActor) + ")";
+  return {};
+}
+
+void zt_PlayerHealthManager::SyncDamage(const platform::net::ValueList& args, const platform::RpcInfo& info) {
+  std::string error;
+  const auto m = zt_SyncDamageMessage::Decode(args, error);
+  if (!m) {
+    device().log().Warning(error + " (from actor " + std::to_string(info.senderActor) + ")");
+    return;
+  }
+  if (const std::string why = RefusalOf(*m, info); !why.empty()) {
+    device().log().Warning("SyncDamage for '" + VictimName() + "' refused: " + why);
+    return;
+  }
+  if (dead || ProtectedAt(info.sentServerTime)) return;
+  const bool owner = isOwner();
+  if (DamageEnabled && health >= 0.0f) {
+    if (owner) {
+      damageAlphaValue += ((maxHealth - health) * device().time().deltaTime * std::numbers::pi_v<float> + m->damage) * 0.2f;
+      zt_EventHandler::DoPlayerCameraShake(damageShakerPresent, "damage", 1.0f);
+      DamageIndicatorTarget = m->direction;
+      TimeToRegenerate = StartRegenerateIn;
+    } else if (auto* c = client(); c && info.senderActor == c->LocalActorNumber()) {
+      ++hitMarkers;
+    }
+    const auto& clips = (m->cause == DamageCause::FallDamage || m->cause == DamageCause::Fire) ? InjuredSounds : HitsSound;
+    if (!clips.empty()) {
+      const int pick = device().random().Range(0, static_cast<int>(clips.size()));
+      platform::PlayClipAtPoint(device(), clips[static_cast<std::size_t>(pick)], transform().position(), 1.0f);
+    }
+  }
+  if (health > 0.0f) {
+    health -= m->damage;
+    lastDamageGiverActor = m->killer;
+    lastDamageGiverActorNumber = info.senderActor;
+    if (owner)
+      UpdateHealthDisplay();
+    else
+      PlayHitReaction();
+  }
+  if (health < 1.0f) {
+    health = 0.0f;
+    if (owner) {
+      zt_GameManager::statics().isLocalAlive = false;
+      zt_EventHandler::PlayerLocalDeathEvent();
+    }
+    Die(*m, lastDamageGiverActorNumber);
+  }
+}
+
+void zt_PlayerHealthManager::PickUpHealth(const platform::net::ValueList& args, const platform::RpcInfo& info) {
+  platform::NetworkView* view = networkView();
+  if (!view || info.senderActor != view->ownerActor()) {
+    device().log().Warning("PickUpHealth for '" + VictimName() + "' refused: only its owner may change its health, not actor " +
+                           std::to_string(info.senderActor));
+    return;
+  }
+  float expected = 0.0f, amount = 0.0f;
+  if (args.size() != 2 || !args[0].TryGetFloat(expected) || !args[1].TryGetFloat(amount) || !std::isfinite(amount) || amount < 0.0f) {
+    device().log().Warning("PickUpHealth for '" + VictimName() + "' refused: expected the new health and the amount added (two floats)");
+    return;
+  }
+  if (dead || health <= 0.0f) return;
+  health = std::min(health + amount, maxHealth);
+  if (isOwner()) UpdateHealthDisplay();
+}
+
+void zt_PlayerHealthManager::RpcSyncHealth(const platform::net::ValueList& args, const platform::RpcInfo& info) {
+  platform::NetworkView* view = networkView();
+  float value = 0.0f;
+  if (!view || info.senderActor != view->ownerActor()) {
+    device().log().Warning("RpcSyncHealth for '" + VictimName() + "' refused: it did not come from its owner (actor " +
+                           std::to_string(info.senderActor) + ")");
+    return;
+  }
+  if (args.size() != 1 || !args[0].TryGetFloat(value) || !std::isfinite(value)) {
+    device().log().Warning("RpcSyncHealth for '" + VictimName() + "' refused: expected the current health as one float");
+    return;
+  }
+  if (dead) return;
+  health = std::min(value, maxHealth);
+}
+
+void zt_PlayerHealthManager::RpcSpawnProtection(const platform::net::ValueList& args, const platform::RpcInfo& info) {
+  platform::NetworkView* view = networkView();
+  if (!view || info.senderActor != view->ownerActor() || spawnTimeKnown_) return;
+  std::int32_t seconds = SpawnProtectedTime;
+  if (args.size() == 1) args[0].TryGetInt(seconds);
+  SpawnProtectedTime = std::max(seconds, 0);
+  spawnServerTime_ = info.sentServerTime;
+  spawnTimeKnown_ = true;
+}
+
+// --- death ---
+
+void zt_PlayerHealthManager::Die(const zt_SyncDamageMessage& m, int senderActor) {
+  dead = true;
+  auto* controller = gameObject().GetComponent<platform::CharacterController>();
+  if (controller) controller->SetEnabled(false);
+  zt_GameData* data = zt_GameData::Instance();
+  const bool owner = isOwner();
+  const platform::Vec3 hitPos = m.direction;
+  if (BodyManager) {
+    if (owner) {
+      platform::GameObject* weaponRoot = data && data->DropGunOnDeath ? nullptr : ThirdPersonWeaponRoot.get();
+      BodyManager->SetLocalRagdoll(hitPos, weaponRoot, controller ? controller->velocity() : platform::Vec3(0.0f));
+    } else {
+      BodyManager->Ragdolled(hitPos, true);
+    }
+  }
+  for (platform::Transform* child : std::vector<platform::Transform*>(transform().children())) child->gameObject().SetActive(false);
+
+  const bool weaponCause = m.cause == DamageCause::Player || m.cause == DamageCause::Bot || m.cause == DamageCause::Explosion;
+  const std::string weaponName = weaponCause && data ? data->GetWeapon(m.weaponID).Name : zt_DamageCauseName(m.cause);
+  const std::string victim = VictimName();
+  auto* c = client();
+  if (!c) return;
+  const platform::net::Player local = c->LocalPlayer();
+  const Team localTeam = zt_Extensions::GetPlayerTeam(local);
+  // A hit sent by the victim's own client under its own name: a fall, the suicide command, its own
+  // grenade. Map hazards carry no name and are nobody's kill.
+  const bool selfKill = senderActor == c->LocalActorNumber() && !m.killer.empty() && m.cause != DamageCause::Bot;
+
+  if (owner) {
+    zt_Extensions::PostDeaths(local, 1);
+    if (BodyManager) BodyManager->gameObject().SetName("YOU");
+    platform::GameObject& cam = device().scene().CreateObject("KillCamera");
+    cam.transform().SetPosition(transform().position());
+    cam.transform().SetRotation(transform().rotation());
+    auto& killCam = cam.AddComponent<zt_KillCam>();
+    killCam.SetTarget(c->GetPlayer(senderActor), m.cause, lastDamageGiverActor, BodyManager ? BodyManager->PelvisBone.get() : nullptr);
+    zt_KillCamUI::Show(lastDamageGiverActor, m.weaponID);
+    if (BodyManager) BodyManager->KillCameraCache = platform::Ref<platform::GameObject>(cam);
+    const GameMode mode = GetGameMode();
+    if (mode == GameMode::ELIM || mode == GameMode::DM)
+      if (auto* gm = zt_GameManager::Instance())
+        if (auto* listener = dynamic_cast<zt_ILocalDeathWithCamera*>(gm->GameModeLogic)) listener->OnLocalDeath(&cam);
+    if (selfKill)
+      zt_KillFeedMessage::SendTeamHighlightMessage(
+          LocalName(), std::string(m.cause == DamageCause::FallDamage ? zt_GameTexts::DeathByFall : zt_GameTexts::CommittedSuicide), localTeam);
+    if (data && data->DropGunOnDeath)
+      for (auto* dropper : gameObject().GetComponentsInChildren<zt_IDeathWeaponDrop>(true)) {
+        dropper->ThrwoCurrent(true);
+        break;
+      }
+    if (m.cause == DamageCause::Bot) {
+      zt_KillFeedMessage::SendKillMessageEvent(lastDamageGiverActor, victim, m.weaponID, localTeam, m.isHeatShot);
+      if (auto* bots = device().scene().FindObjectOfType<zt_IBotKillCredit>()) bots->SetBotKill(lastDamageGiverActor);
+    }
+    Invoke("DestroyPlayer", [this] { DestroyDeadPlayer(); }, 0.15);
+    return;
+  }
+
+  platform::NetworkView* view = networkView();
+  const int victimActor = view ? view->ownerActor() : 0;
+  if (senderActor == c->LocalActorNumber() && senderActor != victimActor && !lastDamageGiverActor.empty() && m.cause != DamageCause::Bot)
+    AddKill(m.isHeatShot, weaponName, m.weaponID, victim);
+  if (!isOneTeamMode() && view && zt_Extensions::GetPlayerTeam(view->Owner()) == localTeam) {
+    if (auto* pool = zt_ObjectPooling::Instance()) {
+      const bool hasRing = std::any_of(pool->PoolObjectList.begin(), pool->PoolObjectList.end(),
+                                       [](const PoolObject& p) { return p.Name == "deathicon"; });
+      if (hasRing) pool->Instantiate("deathicon", transform().position(), transform().rotation());
+    }
+    deathIconShown = true;
+  }
+}
+
+void zt_PlayerHealthManager::AddKill(bool isHeadshot, const std::string& weaponName, int gunID, const std::string& victimName) {
+  auto* c = client();
+  zt_GameData* data = zt_GameData::Instance();
+  if (!c || !data) return;
+  const platform::net::Player local = c->LocalPlayer();
+  zt_KillFeedMessage::SendKillMessageEvent(LocalName(), victimName, gunID, zt_Extensions::GetPlayerTeam(local), isHeadshot);
+  zt_Extensions::PostKill(local, 1);
+  int score = data->ScoreReward.ScorePerKill;
+  auto* gm = zt_GameManager::Instance();
+  if (isHeadshot) {
+    score += data->ScoreReward.ScorePerHeadShot;
+    if (gm) ++gm->Headshots;
+  }
+  zt_EventHandler::FireLocalKillEvent(KillInfo{lastDamageGiverActor, victimName, weaponName, isHeadshot});
+  zt_Extensions::PostScore(local, score);
+  if (gm) gm->OnLocalPlayerKill();
+}
+
+void zt_PlayerHealthManager::DestroyDeadPlayer() {
+  auto* bridge = platform::NetworkBridge::Find(device());
+  if (bridge) bridge->Destroy(gameObject());
+  device().scene().Destroy(gameObject());
+}
+
+// --- the owner's screen ---
+
+void zt_PlayerHealthManager::UpdateHealthDisplay() {
+  const float f = health >= 0.0f ? std::min(health, 900.0f) * 0.01f : 0.0f;
+  CurColor = HealthColorGradient.Evaluate(f);
+  HealthTextUI.shown = true;
+  HealthTextUI.text = std::to_string(static_cast<long long>(std::floor(health))) + "<size=12>/" + WholeOrDecimal(maxHealth) + "</size>";
+  HealthBarFill = f;
+  HealthBarColor = CurColor;
+}
+
+void zt_PlayerHealthManager::DamageOverlay() {
+  const float dt = device().time().deltaTime;
+  if (damageAlphaValue > 0.0f) {
+    damageOverlayAlpha += (damageAlphaValue - damageOverlayAlpha) * std::min(dt * 6.0f, 1.0f);
+    damageAlphaValue -= dt;
+  } else {
+    damageOverlayAlpha = 0.0f;
+  }
+}
+
+void zt_PlayerHealthManager::Regenerate() {
+  if (dead) return;
+  const float dt = device().time().deltaTime;
+  if (health + pendingRegeneration < maxHealth) {
+    if (TimeToRegenerate > 0.0f)
+      TimeToRegenerate -= 1.15f * dt;
+    else
+      pendingRegeneration = std::min(pendingRegeneration + RegenerationSpeed * dt, maxHealth - health);
+  }
+  const double now = device().time().time;
+  if (now - nextHealthSend > 1.0) {
+    nextHealthSend = now + 1.0;
+    if (pendingRegeneration > 0.0f) {
+      if (platform::NetworkView* view = networkView())
+        view->RPC(kPickUpHealth, platform::net::RpcTarget::All,
+                  {platform::net::Value(health + pendingRegeneration), platform::net::Value(pendingRegeneration)});
+      pendingRegeneration = 0.0f;
+    }
+  }
+  UpdateHealthDisplay();
+}
