@@ -96,6 +96,31 @@ TEST(MatchRunnerTest, AMatchEndsOnEveryDeviceAlikeAndTheSameSeedReplaysIt) {
   EXPECT_EQ(WithoutWallClock(first.summary), WithoutWallClock(again.summary));
 }
 
+// Two phones, nobody else: each person's autopilot walks, turns and fires only through injected
+// touches, so the first kill comes from the touch road through the guns and the damage model of the
+// other device's copy.
+TEST(MatchRunnerTest, TouchDrivenPlayersFightAFreeForAllToItsGoal) {
+  RunnerOptions o;
+  o.mode = GameMode::FFA;
+  o.players = 2;
+  o.maxPlayers = 2;
+  o.bots = false;
+  o.goal = 1;
+  o.timeSeconds = 120;
+  o.seed = 2;
+  const MatchResult result = PlayMatch(o);
+  ASSERT_TRUE(result.finished);
+  const auto& devices = result.summary["devices"];
+  const std::string winner = devices[0]["winner"];
+  EXPECT_TRUE(winner == "Player1" || winner == "Player2") << winner;
+  for (const auto& d : devices) {
+    EXPECT_EQ(d["winner"], winner);
+    for (const auto& a : d["actors"])
+      if (a["name"] == winner) EXPECT_EQ(a["kills"], 1);
+  }
+  EXPECT_LT(result.summary["simulated_seconds"].get<double>(), 120.0 + 30.0);  // ended by the goal, not the clock
+}
+
 TEST(MatchRunnerTest, UnknownMapIsRefusedWithTheValidOnes) {
   RunnerOptions o;
   o.map = "Atlantis";

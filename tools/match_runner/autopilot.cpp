@@ -75,8 +75,19 @@ Autopilot::Aim Autopilot::Look() {
   const platform::Vec3 target = best->Actor->transform().position();
   aim.hasTarget = true;
   aim.distance = bestDistance;
-  // In sight when nothing of the map (layer 0) stands between the eyes and the target's chest.
-  aim.inSight = !platform::Physics::Linecast(eye, target + platform::Vec3(0, 0.4f, 0), 1 << 0, platform::QueryTriggerInteraction::Ignore);
+  // In sight when nothing but the two characters themselves stands between the eyes and the
+  // target's chest.
+  const platform::Vec3 chest = target + platform::Vec3(0, 0.4f, 0);
+  const platform::Vec3 line = chest - eye;
+  aim.inSight = true;
+  for (const auto& hit : platform::Physics::RaycastAll(eye, platform::Normalized(line), glm::length(line), platform::kAllLayers,
+                                                      platform::QueryTriggerInteraction::Ignore)) {
+    const platform::GameObject& root = hit.root().gameObject();
+    if (&root != &me.root().gameObject() && &root != &best->Actor->transform().root().gameObject()) {
+      aim.inSight = false;
+      break;
+    }
+  }
   platform::Vec3 toward = target - me.position();
   if (!aim.inSight) {
     auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), target);

@@ -202,16 +202,19 @@ bool MatchRun::Finished() {
 
 std::string MatchRun::Winner(int index) {
   return device(index).Run([&]() -> std::string {
-    auto& scene = platform::Device::Current().scene();
-    if (auto* tdm = scene.FindObjectOfType<zt_TeamDeathMatch>()) {
+    // The mode component the match controller bound for this room (the map holds one per mode).
+    auto* gm = zt_GameManager::Instance();
+    IGameMode* logic = gm ? gm->GameModeLogic : nullptr;
+    if (auto* tdm = dynamic_cast<zt_TeamDeathMatch*>(logic)) {
       const Team t = tdm->GetWinnerTeam();
       return t == Team::Team1 || t == Team::Team2 ? zt_Extensions::GetTeamName(t) : std::string(zt_GameTexts::NoOneWonName);
     }
-    if (auto* ffa = scene.FindObjectOfType<zt_FreeForAll>()) {
-      const auto best = ffa->GetBestPlayer();
-      return best && zt_Extensions::GetKills(best) > 0 ? best.NickName() : std::string(zt_GameTexts::NoOneWonName);
+    if (dynamic_cast<zt_FreeForAll*>(logic)) {
+      // The mode's own ranking of the room's players, as its end screen shows it.
+      const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
+      return !ranked.empty() && zt_Extensions::GetKills(ranked.front()) > 0 ? ranked.front().NickName() : std::string(zt_GameTexts::NoOneWonName);
     }
-    if (auto* gr = scene.FindObjectOfType<zt_GunRace>()) {
+    if (auto* gr = dynamic_cast<zt_GunRace*>(logic)) {
       const auto best = gr->GetWinnerPlayer();
       return best && zt_Extensions::GetKills(best) > 0 ? best.NickName() : std::string(zt_GameTexts::NoOneWonName);
     }
