@@ -34,9 +34,12 @@ namespace {
 using platform::net::Table;
 using platform::net::Value;
 
+// The settings assets: $ZT_DATA_DIR, else ./data, else the data folder of the source tree the
+// program was built from.
 std::filesystem::path DataDir() {
   if (const char* env = std::getenv("ZT_DATA_DIR"); env && *env) return env;
-  return "data";
+  if (std::filesystem::exists("data/GameData.json")) return "data";
+  return ZT_DEFAULT_DATA_DIR;
 }
 
 // The room and map the run plays, resolved against the shipped settings.
@@ -145,7 +148,15 @@ void MatchRun::AddPlayers() {
     const std::string nickname = "Player" + std::to_string(i + 1);
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) { SetUpMatchDevice(dev); });
     devices_.push_back(&d);
-    if (i == 0) plan_ = d.Run([&] { return Resolve(o_, *zt_GameData::Instance()); });
+    if (i == 0) {
+      const zt_GameData* data = d.Run([] { return zt_GameData::Instance(); });
+      if (!data) {
+        const auto& lines = d.log().Lines();
+        throw std::runtime_error("cannot load the game settings from " + (DataDir() / "GameData.json").string() +
+                                 (lines.empty() ? std::string() : ": " + lines.back().text));
+      }
+      plan_ = d.Run([&] { return Resolve(o_, *data); });
+    }
     Observe(i);
     pilots_.push_back(std::make_unique<Autopilot>(d, i, o_.mode));
     client(i).Connect({.gameVersion = d.Run([] { return zt_GameData::Instance()->GameVersion; }), .region = "eu", .nickname = nickname});
