@@ -5,6 +5,7 @@
 
 #include "bots/ai_shooter_agent.h"
 #include "combat/bullet.h"
+#include "combat/projectile.h"
 #include "combat/weapon_seams.h"
 #include "match/game_data.h"
 #include "platform/core/device.h"
@@ -256,6 +257,7 @@ platform::Sequence zt_AIShooterWeapon::ThrowGrenade(bool network, Vec3 velocity,
   record.LifeTime = 5.0f;
   record.WeaponName = "Grenade";
   if (auto* projectile = thrown->GetComponent<zt_IProjectileSetUp>()) projectile->SetUp(record);
+  if (auto* own = thrown->GetComponent<zt_Projectile>(); own && agent_) own->AISetUp(agent_->ViewID(), agent_->AITeam, agent_->AIName());
   if (!network) {
     const Vec3 target = agent_ ? agent_->TargetPosition() : from.position() + transform().forward() * 10.0f;
     velocity = GetVelocity(target);

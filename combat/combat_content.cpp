@@ -5,6 +5,7 @@
 #include "combat/kill_streak.h"
 #include "combat/weapon_content.h"
 #include "combat/player_health_manager.h"
+#include "combat/projectile_content.h"
 #include "match/map_scenes.h"
 #include "match/ui_references.h"
 #include "platform/physics/physics_world.h"
@@ -18,6 +19,7 @@ constexpr int kPlayerLayer = 9;
 
 void RegisterCombatContent(platform::Device& device) {
   zt_WeaponContent::RegisterWeaponContent(device);
+  zt_ProjectileContent::RegisterTemplates(device);
   auto& physics = platform::PhysicsWorld::Of(device);
   if (physics.NameToLayer(zt_BodyPartManager::kHitBoxLayer) < 0) physics.SetLayerName(kPlayerLayer, zt_BodyPartManager::kHitBoxLayer);
   zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData&) {
