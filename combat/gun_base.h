@@ -36,36 +36,10 @@ class zt_GunBase : public zt_ManagedBehaviour {
   bool isFiring = false;
 };
 
-class zt_Gun : public zt_GunBase, public zt_ManagedUpdate {
+class zt_Gun : public zt_GunBase, public zt_ManagedUpdate, public zt_GunSettings {
  public:
-  // --- designer values (copied from the weapon's row when initialised) ---
-  std::string BulletName = "bullet";
-  int bulletsPerClip = 50;
-  int numberOfClips = 5;  // reserve: magazines under Clips, rounds under Bullets after set-up
-  int maxNumberOfClips = 10;
-  bool AutoReload = true;
-  int pelletsPerShot = 10;
-  float delayForSecondFireSound = 0.45f;
-  int roundsPerBurst = 3;
-  float lagBetweenShots = 0.5f;
-  float impactForce = 50.f;
-  float bulletSpeed = 200.f;
-  float DelayFire = 0.85f;
-  float baseSpread = 1.f;
-  float maxSpread = 4.f;
-  float spreadPerSecond = 0.2f;
-  float decreaseSpreadPerSec = 0.5f;
-  float RecoilAmount = 5.f;
-  float RecoilSpeed = 2.f;
-  bool CanAuto = true;
-  bool CanSemi = true;
-  bool CanSingle = true;
-  bool SplitReloadAnimation = false;
-  bool ThrowByAnimation = false;
-  bool SoundReloadByAnim = false;
-  float CrossHairScale = 8.f;
-  float AimFog = 50.f;
-  std::string grenade;  // projectile template
+  // The designer values come from zt_GunSettings, copied from the weapon's row when initialised;
+  // numberOfClips then holds the reserve: magazines under Clips, rounds under Bullets.
   std::vector<platform::Ref<platform::GameObject>> OnAmmoLauncher;
   platform::Ref<platform::GameObject> muzzlePoint;
   platform::Ref<platform::GameObject> muzzleFlash;
@@ -97,6 +71,8 @@ class zt_Gun : public zt_GunBase, public zt_ManagedUpdate {
   platform::Vec3 firePosition{0.f};
   platform::Quat fireRotation = platform::Identity();
   BulletData BulletSettings;
+  // The record of the next shot: this gun, its row and where its holder stands.
+  void FillBulletSettings();
   float DefaultSpreat = 1.f;
   float DefaultMaxSpread = 4.f;
   std::string FireModeText;

@@ -73,34 +73,7 @@ void zt_Gun::Initialized() {
     AmmoType = data->AmmoType;
     Info = data->GetWeapon(GunID);
   }
-  const zt_GunSettings& s = Info.FirstPerson;
-  BulletName = s.BulletName;
-  bulletsPerClip = s.bulletsPerClip;
-  numberOfClips = s.numberOfClips;
-  maxNumberOfClips = s.maxNumberOfClips;
-  AutoReload = s.AutoReload;
-  pelletsPerShot = s.pelletsPerShot;
-  delayForSecondFireSound = s.delayForSecondFireSound;
-  roundsPerBurst = s.roundsPerBurst;
-  lagBetweenShots = s.lagBetweenShots;
-  impactForce = s.impactForce;
-  bulletSpeed = s.bulletSpeed;
-  DelayFire = s.DelayFire;
-  baseSpread = s.baseSpread;
-  maxSpread = s.maxSpread;
-  spreadPerSecond = s.spreadPerSecond;
-  decreaseSpreadPerSec = s.decreaseSpreadPerSec;
-  RecoilAmount = s.RecoilAmount;
-  RecoilSpeed = s.RecoilSpeed;
-  CanAuto = s.CanAuto;
-  CanSemi = s.CanSemi;
-  CanSingle = s.CanSingle;
-  SplitReloadAnimation = s.SplitReloadAnimation;
-  ThrowByAnimation = s.ThrowByAnimation;
-  SoundReloadByAnim = s.SoundReloadByAnim;
-  CrossHairScale = s.CrossHairScale;
-  AimFog = s.AimFog;
-  grenade = s.grenade;
+  static_cast<zt_GunSettings&>(*this) = Info.FirstPerson;
   DefaultSpreat = baseSpread;
   DefaultMaxSpread = maxSpread;
   spread = baseSpread;
@@ -373,18 +346,22 @@ platform::Vec3 zt_Gun::GetBulletPosition(platform::Quat& rotation, platform::Vec
   return position;
 }
 
-void zt_Gun::FireOneShot() {
-  platform::GameObject& character = transform().root().gameObject();
+void zt_Gun::FillBulletSettings() {
   BulletSettings.Damage = static_cast<float>(Info.Damage);
   BulletSettings.ImpactForce = impactForce;
   BulletSettings.MaxSpread = maxSpread;
   BulletSettings.Spread = spread;
   BulletSettings.Speed = bulletSpeed;
   BulletSettings.WeaponName = Info.Name;
-  BulletSettings.Position = character.transform().position();
+  BulletSettings.Position = transform().root().position();
   BulletSettings.isNetwork = false;
   BulletSettings.WeaponID = GunID;
   BulletSettings.LifeTime = static_cast<float>(Info.Range);
+}
+
+void zt_Gun::FireOneShot() {
+  platform::GameObject& character = transform().root().gameObject();
+  FillBulletSettings();
 
   platform::Vec3 aimPoint{0.f};
   firePosition = GetBulletPosition(fireRotation, aimPoint);
@@ -492,17 +469,7 @@ void zt_Gun::ReleaseGrenade() {
   const platform::Vec3 angular = platform::Normalized(random.InsideUnitSphere() + platform::Vec3{0.f, 1e-4f, 0.f}) * 10.f;
   const platform::Vec3 position = MuzzlePosition();
   const platform::Quat rotation = Camera().rotation();
-  platform::GameObject& character = transform().root().gameObject();
-  BulletSettings.Damage = static_cast<float>(Info.Damage);
-  BulletSettings.ImpactForce = impactForce;
-  BulletSettings.MaxSpread = maxSpread;
-  BulletSettings.Spread = spread;
-  BulletSettings.Speed = bulletSpeed;
-  BulletSettings.WeaponName = Info.Name;
-  BulletSettings.Position = character.transform().position();
-  BulletSettings.isNetwork = false;
-  BulletSettings.WeaponID = GunID;
-  BulletSettings.LifeTime = static_cast<float>(Info.Range);
+  FillBulletSettings();
   if (platform::GameObject* thrown = device().scene().Instantiate(grenade, position, rotation)) {
     if (auto* body = thrown->GetComponent<platform::Rigidbody>()) body->SetAngularVelocity(angular);
     if (auto* projectile = thrown->GetComponent<zt_IProjectileSetUp>()) projectile->SetUp(BulletSettings);
