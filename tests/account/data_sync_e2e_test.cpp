@@ -249,6 +249,8 @@ TEST_F(DataSyncTest, ServerStoppedMidFlowLogsAndChangesNothing) {
   // The periodic ban check is one of the operations below; left running, a round of it could fall
   // into another operation's wait and add its own error line.
   Run([&] { db->CancelInvoke("BanComprobation"); });
+  // Nothing may still be on its way when the server goes: a reset connection would add a line.
+  ASSERT_TRUE(Settle());
   const LoginUserInfo before = User();
   server_->Stop();
   Log().Clear();
@@ -288,7 +290,10 @@ TEST_F(DataSyncTest, ServerStoppedMidFlowLogsAndChangesNothing) {
     Run(op.start);
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(WaitForRequest());
-    EXPECT_EQ(Log().Count(platform::LogLevel::Error), errorsBefore + 1) << "one error line with the transport's text";
+    std::string errors;
+    for (const auto& line : Log().Lines())
+      if (line.level == platform::LogLevel::Error) errors += "\n  " + line.text;
+    EXPECT_EQ(Log().Count(platform::LogLevel::Error), errorsBefore + 1) << "one error line with the transport's text:" << errors;
     EXPECT_TRUE(Log().Lines().back().text.rfind("Error:", 0) == 0) << Log().Lines().back().text;
     EXPECT_FALSE(Login()->isRequesting);
     EXPECT_FALSE(Login()->LoadingUI->activeSelf());
