@@ -115,8 +115,8 @@ void zt_KillFeed::Awake() {
   zt_NetworkHelper::Awake();
   platform::Device::Current().State<FeedState>().instance = platform::Ref<zt_KillFeed>(this);
   platform::Ref<zt_KillFeed> self(this);
-  zt_NetworkFacade::SetKillFeedReceiver([self](const platform::net::Table& data, int) {
-    if (zt_KillFeed* feed = self.get()) feed->OnMessageReceive(data);
+  received_ = zt_NetworkFacade::On<zt_KillFeedEvent>([self](const zt_KillFeedEvent& event, const zt_EventInfo&) {
+    if (zt_KillFeed* feed = self.get()) feed->OnMessageReceive(zt_KillFeedMessage::ToKillFeed(event));
   });
   if (isRoomReady()) AnnounceJoin();
 }
@@ -141,7 +141,7 @@ void zt_KillFeed::OnDisable() {
 
 void zt_KillFeed::OnDestroy() {
   zt_NetworkHelper::OnDestroy();
-  zt_NetworkFacade::SetKillFeedReceiver(nullptr);
+  zt_NetworkFacade::RemoveCallback(received_);
 }
 
 void zt_KillFeed::AnnounceJoin() { SendMessageEvent(platform::Format("{0} {1}", LocalName(), zt_GameTexts::JoinedInMatch)); }
@@ -156,18 +156,12 @@ void zt_KillFeed::SendTeamHighlightMessage(const std::string& teamHighlightMessa
 
 void zt_KillFeed::SendMessageEvent(const std::string& message, bool localOnly) { zt_KillFeedMessage::SendMessageEvent(message, localOnly); }
 
-void zt_KillFeed::OnMessageReceive(const platform::net::Table& data) {
-  std::string error;
-  auto feed = zt_KillFeedMessage::Decode(data, &error);
-  if (!feed) {
-    device().log().Warning("Ignored a kill feed entry: " + error);
-    return;
-  }
+void zt_KillFeed::OnMessageReceive(const KillFeed& feed) {
   auto* ui = zt_UIReferences::Instance();
   platform::Transform* panel = ui && ui->KillFeedPanel ? &ui->KillFeedPanel->transform() : &transform();
   platform::GameObject& entry = device().scene().CreateObject("KillFeedEntry", panel);
   auto& view = entry.AddComponent<zt_KillFeedUI>();
-  view.Init(*feed);
+  view.Init(feed);
   entries_.insert(entries_.begin(), platform::Ref<zt_KillFeedUI>(view));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/kill_feed_message.h"
+#include "match/network_facade.h"
 #include "match/network_helper.h"
 #include "match/ui_references.h"
 #include "platform/core/multicast.h"
@@ -66,7 +67,8 @@ class zt_KillFeed : public zt_NetworkHelper {
   void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);
   void SendTeamHighlightMessage(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam);
   void SendMessageEvent(const std::string& message, bool localOnly = false);
-  void OnMessageReceive(const platform::net::Table& data);
+  // Shows one checked entry of the feed.
+  void OnMessageReceive(const KillFeed& feed);
 
   // The feed panel's entries, newest first (gone ones dropped).
   std::vector<zt_KillFeedUI*> Entries();
@@ -88,4 +90,5 @@ class zt_KillFeed : public zt_NetworkHelper {
   std::vector<platform::Ref<zt_KillFeedUI>> entries_;
   std::vector<platform::Ref<zt_LocalKillUI>> stacked_;
   platform::Subscription localKill_, left_, joined_;
+  zt_NetworkFacade::Handle received_;
 };

@@ -8,6 +8,7 @@
 #include "match/game_texts.h"
 #include "match/kill_feed_message.h"
 #include "match/match_time_manager.h"
+#include "match/match_messages.h"
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
 #include "match/room_menu.h"
@@ -92,27 +93,13 @@ void zt_GameManager::Start() {
 void zt_GameManager::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc(*this, "RPCMatchState", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    int state = 0;
-    if (!AcceptFromMaster(info, "RPCMatchState") || args.empty() || !args[0].TryGetInt(state)) return;
-    GameMatchState = static_cast<MatchState>(state);
-  });
-  view->RegisterRpc(*this, "RPCSyncGame", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    int state = 0;
-    if (!AcceptFromMaster(info, "RPCSyncGame") || args.empty() || !args[0].TryGetInt(state)) return;
-    GameMatchState = static_cast<MatchState>(state);
+  view->RegisterRpc<zt_MatchStateMessage>(*this, [this](const zt_MatchStateMessage& m, const platform::RpcInfo&) { GameMatchState = m.state; });
+  view->RegisterRpc<zt_SyncGameMessage>(*this, [this](const zt_SyncGameMessage& m, const platform::RpcInfo&) {
+    GameMatchState = m.state;
     device().log().Info("Game sync by master, match state: " + ToString(GameMatchState));
     if (!client()->IsMasterClient())
       if (auto* timer = zt_MatchTimeManager::Instance()) timer->Init();
   });
-}
-
-bool zt_GameManager::AcceptFromMaster(const platform::RpcInfo& info, std::string_view method) const {
-  auto* c = client();
-  if (c && c->InRoom() && info.senderActor == c->CurrentRoom().MasterClientActorNumber()) return true;
-  device().log().Warning("Ignored \"" + std::string(method) + "\" from player #" + std::to_string(info.senderActor) +
-                         ", who is not the master client.");
-  return false;
 }
 
 // --- mode binding ---
@@ -177,7 +164,7 @@ bool zt_GameManager::isLocalPlayerWinner() const { return GameModeLogic && logic
 void zt_GameManager::SetGameState(MatchState state) {
   auto* c = client();
   if (!c || !c->InRoom() || !c->IsMasterClient()) return;
-  if (platform::NetworkView* view = networkView()) view->RPC("RPCMatchState", platform::net::RpcTarget::All, {Value(static_cast<int>(state))});
+  if (platform::NetworkView* view = networkView()) view->RPC(zt_MatchStateMessage{state}, platform::net::RpcTarget::All);
 }
 
 int zt_GameManager::TeamCount(Team team) const {
@@ -461,7 +448,7 @@ void zt_GameManager::OnPlayerEntered(const Player& p) {
   device().log().Info("Player connected: " + p.NickName());
   auto* c = client();
   if (c && c->IsMasterClient())
-    if (platform::NetworkView* view = networkView()) view->RPC("RPCSyncGame", p, {Value(static_cast<int>(GameMatchState))});
+    if (platform::NetworkView* view = networkView()) view->RPC(zt_SyncGameMessage{GameMatchState}, p);
 }
 
 void zt_GameManager::OnPlayerLeft(const Player& p) { device().log().Info("Player disconnected: " + p.NickName()); }

@@ -67,9 +67,6 @@ class zt_GameManager : public zt_NetworkHelper {
   void SetGameState(MatchState state);
   bool WaitForPlayers(int MinPlayers);
   void CheckPlayersInMatch();
-  // True when the call came from the room's current master client; master-only calls from anybody
-  // else are refused with a warning.
-  bool AcceptFromMaster(const platform::RpcInfo& info, std::string_view method) const;
 
   // --- team and spawn (local player only) ---
   bool SpawnPlayer(Team t_team);

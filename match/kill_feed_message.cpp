@@ -1,83 +1,76 @@
 #include "match/kill_feed_message.h"
 
 #include "match/network_facade.h"
-#include "match/properties_keys.h"
+
+bool zt_KillFeedEvent::Check(std::string& error) const {
+  switch (mt) {
+    case KillFeedMessageType::Message:
+      if (!message) error = "a message line without 'message'";
+      break;
+    case KillFeedMessageType::TeamHighlightMessage:
+      if (!killer || !message || !team) error = "a team line without 'killer', 'message' or 'team'";
+      break;
+    case KillFeedMessageType::WeaponKillEvent:
+      if (!killer || !killed || !gunid || !headshot || !team) error = "a kill without 'killer', 'killed', 'gunid', 'headshot' or 'team'";
+      break;
+  }
+  return error.empty();
+}
 
 namespace zt_KillFeedMessage {
-namespace {
 
-using platform::net::Table;
-using platform::net::Value;
-
-// The team travels as its number, as every enumeration in this event does.
-int TeamNumber(Team t) { return static_cast<int>(t); }
-
-bool ReadString(const Table& t, const char* key, std::string& out) { return t.Get(key).TryGetString(out); }
-
-}  // namespace
-
-Table EncodeKill(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot) {
-  return Table{{"killer", Value(killer)},
-               {"killed", Value(killed)},
-               {"gunid", Value(gunID)},
-               {"team", Value(TeamNumber(killerTeam))},
-               {"headshot", Value(byHeadshot)},
-               {"mt", Value(static_cast<int>(KillFeedMessageType::WeaponKillEvent))}};
+zt_KillFeedEvent Kill(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot) {
+  zt_KillFeedEvent e;
+  e.mt = KillFeedMessageType::WeaponKillEvent;
+  e.killer = killer;
+  e.killed = killed;
+  e.gunid = gunID;
+  e.team = killerTeam;
+  e.headshot = byHeadshot;
+  return e;
 }
 
-Table EncodeTeamHighlight(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam) {
-  return Table{{"killer", Value(teamHighlightMessage)},
-               {"message", Value(normalMessage)},
-               {"team", Value(TeamNumber(playerTeam))},
-               {"mt", Value(static_cast<int>(KillFeedMessageType::TeamHighlightMessage))}};
+zt_KillFeedEvent TeamHighlight(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam) {
+  zt_KillFeedEvent e;
+  e.mt = KillFeedMessageType::TeamHighlightMessage;
+  e.killer = teamHighlightMessage;
+  e.message = normalMessage;
+  e.team = playerTeam;
+  return e;
 }
 
-Table EncodeMessage(const std::string& message) {
-  return Table{{"message", Value(message)}, {"mt", Value(static_cast<int>(KillFeedMessageType::Message))}};
+zt_KillFeedEvent Line(const std::string& message) {
+  zt_KillFeedEvent e;
+  e.mt = KillFeedMessageType::Message;
+  e.message = message;
+  return e;
 }
 
-std::optional<KillFeed> Decode(const Table& data, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::optional<KillFeed> {
-    if (error) *error = why;
-    return std::nullopt;
-  };
-  int mt = 0;
-  if (const Value* v = data.Find("mt"); v && !v->TryGetInt(mt)) return fail("\"mt\" is not a number");
+KillFeed ToKillFeed(const zt_KillFeedEvent& event) {
   KillFeed feed;
-  int team = 0;
-  if (mt == static_cast<int>(KillFeedMessageType::Message)) {
-    feed.messageType = KillFeedMessageType::Message;
-    if (!ReadString(data, "message", feed.Message)) return fail("a message line without \"message\"");
-    return feed;
-  }
-  if (mt == static_cast<int>(KillFeedMessageType::TeamHighlightMessage)) {
-    feed.messageType = KillFeedMessageType::TeamHighlightMessage;
-    if (!ReadString(data, "killer", feed.Killer) || !ReadString(data, "message", feed.Message) || !data.Get("team").TryGetInt(team))
-      return fail("a team line without \"killer\", \"message\" or \"team\"");
-    feed.KillerTeam = static_cast<Team>(team);
-    return feed;
-  }
-  if (mt != 0) return fail("unknown message type " + std::to_string(mt));
-  if (!ReadString(data, "killer", feed.Killer) || !ReadString(data, "killed", feed.Killed) || !data.Get("gunid").TryGetInt(feed.GunID) ||
-      !data.Get("headshot").TryGetBool(feed.HeadShot) || !data.Get("team").TryGetInt(team))
-    return fail("a kill without \"killer\", \"killed\", \"gunid\", \"headshot\" or \"team\"");
-  feed.KillerTeam = static_cast<Team>(team);
+  feed.messageType = event.mt;
+  feed.Killer = event.killer.value_or("");
+  feed.Killed = event.killed.value_or("");
+  feed.Message = event.message.value_or("");
+  feed.GunID = event.gunid.value_or(0);
+  feed.KillerTeam = event.team.value_or(Team::None);
+  feed.HeadShot = event.headshot.value_or(false);
   return feed;
 }
 
 void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot) {
-  zt_NetworkFacade::SendDataOverNetwork(PropertiesKeys::KillFeedEvent, EncodeKill(killer, killed, gunID, killerTeam, byHeadshot));
+  zt_NetworkFacade::Send(Kill(killer, killed, gunID, killerTeam, byHeadshot));
 }
 
 void SendTeamHighlightMessage(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam) {
-  zt_NetworkFacade::SendDataOverNetwork(PropertiesKeys::KillFeedEvent, EncodeTeamHighlight(teamHighlightMessage, normalMessage, playerTeam));
+  zt_NetworkFacade::Send(TeamHighlight(teamHighlightMessage, normalMessage, playerTeam));
 }
 
 void SendMessageEvent(const std::string& message, bool localOnly) {
   if (localOnly)
-    zt_NetworkFacade::DeliverKillFeedLocally(EncodeMessage(message));
+    zt_NetworkFacade::DeliverLocally(Line(message));
   else
-    zt_NetworkFacade::SendDataOverNetwork(PropertiesKeys::KillFeedEvent, EncodeMessage(message));
+    zt_NetworkFacade::Send(Line(message));
 }
 
 }  // namespace zt_KillFeedMessage

@@ -2,12 +2,15 @@
 // One kill feed entry as it travels in raised event 106: a kill (killer, victim, weapon), a line
 // with a team-coloured part, or a plain line. Every client turns the event into a feed entry; the
 // match sends its join announcements through the same road as the damage model sends kills.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "match/color.h"
 #include "match/match_enums.h"
-#include "platform/net/value.h"
+#include "platform/net/message_record.h"
 
 enum class KillFeedMessageType : std::int32_t { WeaponKillEvent = 0, TeamHighlightMessage = 1, Message = 2 };
 
@@ -24,13 +27,41 @@ struct KillFeed {
   KillFeedMessageType messageType = KillFeedMessageType::WeaponKillEvent;
 };
 
+// Event 106 as it travels. Which keys a line carries depends on its kind "mt": a kill has the
+// killer, the victim, the weapon, the head shot and the killer's team; a team line the highlighted
+// part, the rest of the text and the team; a plain line its text alone.
+struct zt_KillFeedEvent {
+  static constexpr std::string_view kName = "KillFeed";
+  static constexpr std::uint8_t kCode = 106;
+  // Any player posts the kills it scores and its own join; the feed checks the rest.
+  static constexpr platform::net::Sender kSender = platform::net::Sender::Anyone;
+
+  KillFeedMessageType mt = KillFeedMessageType::WeaponKillEvent;
+  std::optional<std::string> killer;
+  std::optional<std::string> killed;
+  std::optional<std::string> message;
+  std::optional<std::int32_t> gunid;
+  std::optional<Team> team;
+  std::optional<bool> headshot;
+
+  static constexpr auto Fields() {
+    using platform::net::Field;
+    using R = zt_KillFeedEvent;
+    return std::tuple{Field("mt", &R::mt).Range(0, 2),          Field("killer", &R::killer).MaxLength(256),
+                      Field("killed", &R::killed).MaxLength(256), Field("message", &R::message).MaxLength(512),
+                      Field("gunid", &R::gunid).Range(0, 1000),   Field("team", &R::team).Range(0, 3),
+                      Field("headshot", &R::headshot)};
+  }
+  bool Check(std::string& error) const;
+};
+
 namespace zt_KillFeedMessage {
 
-platform::net::Table EncodeKill(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);
-platform::net::Table EncodeTeamHighlight(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam);
-platform::net::Table EncodeMessage(const std::string& message);
-// Reads the keys its kind uses; a payload that lacks them or holds the wrong types is refused.
-std::optional<KillFeed> Decode(const platform::net::Table& data, std::string* error = nullptr);
+zt_KillFeedEvent Kill(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);
+zt_KillFeedEvent TeamHighlight(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam);
+zt_KillFeedEvent Line(const std::string& message);
+// The feed entry a checked event shows.
+KillFeed ToKillFeed(const zt_KillFeedEvent& event);
 
 // Raise event 106 for everyone in the room, the sender included.
 void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);

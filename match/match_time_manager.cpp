@@ -8,6 +8,7 @@
 #include "match/game_finish.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
+#include "match/match_messages.h"
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
 #include "match/room_menu.h"
@@ -82,18 +83,8 @@ void zt_MatchTimeManager::Awake() {
   }
   zt_NetworkHelper::Awake();
   Pause = false;
-  networkView()->RegisterRpc(*this, "RpcCountDown", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    int count = 0;
-    auto* gm = zt_GameManager::Instance();
-    if ((gm && !gm->AcceptFromMaster(info, "RpcCountDown")) || args.empty() || !args[0].TryGetInt(count)) return;
-    RpcCountDown(count);
-  });
-  networkView()->RegisterRpc(*this, "RpcStartTime", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    int wait = 0;
-    auto* gm = zt_GameManager::Instance();
-    if ((gm && !gm->AcceptFromMaster(info, "RpcStartTime")) || args.empty() || !args[0].TryGetInt(wait)) return;
-    RpcStartTime(wait);
-  });
+  networkView()->RegisterRpc<zt_CountDownMessage>(*this, [this](const zt_CountDownMessage& m, const platform::RpcInfo&) { RpcCountDown(m.count); });
+  networkView()->RegisterRpc<zt_StartTimeMessage>(*this, [this](const zt_StartTimeMessage& m, const platform::RpcInfo&) { RpcStartTime(m.wait); });
 }
 
 void zt_MatchTimeManager::OnEnable() {
@@ -150,7 +141,7 @@ void zt_MatchTimeManager::RemoteInit() {
 void zt_MatchTimeManager::InitAfterWait() {
   if (!IsMaster()) return;
   GetTime(true);
-  networkView()->RPC("RpcStartTime", platform::net::RpcTarget::AllBuffered, {Value(3)});
+  networkView()->RPC(zt_StartTimeMessage{3}, platform::net::RpcTarget::AllBuffered);
 }
 
 void zt_MatchTimeManager::GetTime(bool ResetReference) {
@@ -187,7 +178,7 @@ void zt_MatchTimeManager::StartCountDown() {
 
 void zt_MatchTimeManager::SetCountDown() {
   --countDown;
-  networkView()->RPC("RpcCountDown", platform::net::RpcTarget::All, {Value(countDown)});
+  networkView()->RPC(zt_CountDownMessage{countDown}, platform::net::RpcTarget::All);
 }
 
 void zt_MatchTimeManager::RpcCountDown(int count) {

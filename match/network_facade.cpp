@@ -34,7 +34,7 @@ zt_NetworkFacade::~zt_NetworkFacade() {
   if (client_) client_->RemoveListener(this);
 }
 
-bool zt_NetworkFacade::SendDataOverNetwork(std::uint8_t code, const platform::net::Table& data) {
+bool zt_NetworkFacade::SendTable(std::uint8_t code, const platform::net::Table& data) {
   zt_NetworkFacade& self = Instance();
   if (!self.client_) return false;
   platform::net::RaiseEventOptions options;
@@ -47,7 +47,20 @@ bool zt_NetworkFacade::SendDataOverNetwork(std::uint8_t code, const platform::ne
   return true;
 }
 
-zt_NetworkFacade::Handle zt_NetworkFacade::AddCallback(std::uint8_t code, Callback callback) {
+void zt_NetworkFacade::DeliverTable(std::uint8_t code, const platform::net::Table& data) {
+  zt_NetworkFacade& self = Instance();
+  platform::net::EventData event;
+  event.code = code;
+  event.content = platform::net::Value(data);
+  if (self.client_) {
+    event.senderActor = self.client_->LocalActorNumber();
+    event.senderWasMaster = self.client_->IsMasterClient();
+    event.sentTime = self.client_->ServerTime();
+  }
+  self.OnEvent(event);
+}
+
+zt_NetworkFacade::Handle zt_NetworkFacade::AddRawCallback(std::uint8_t code, std::function<void(const platform::net::EventData&)> callback) {
   return Handle{code, Instance().callbacks_[code].Add(std::move(callback))};
 }
 
@@ -56,34 +69,24 @@ void zt_NetworkFacade::RemoveCallback(const Handle& handle) {
   if (auto it = callbacks.find(handle.code); it != callbacks.end()) it->second.Remove(handle.subscription);
 }
 
-void zt_NetworkFacade::SetKillFeedReceiver(std::function<void(const platform::net::Table&, int)> receiver) {
-  Instance().killFeed_ = std::move(receiver);
-}
-
-void zt_NetworkFacade::DeliverKillFeedLocally(const platform::net::Table& data) {
-  zt_NetworkFacade& self = Instance();
-  if (self.killFeed_) self.killFeed_(data, self.client_ ? self.client_->LocalActorNumber() : 0);
+void zt_NetworkFacade::Refuse(std::string_view name, std::uint8_t code, int senderActor, std::string_view why) {
+  platform::Device::Current().log().Warning("Refused " + std::string(name) + " (event " + std::to_string(code) + ") from actor " +
+                                            std::to_string(senderActor) + ": " + std::string(why));
 }
 
 void zt_NetworkFacade::OnEvent(const platform::net::EventData& event) {
-  static const platform::net::Table kEmpty;
-  const platform::net::Table& content = event.content.IsTable() ? event.content.AsTable() : kEmpty;
-  if (event.code == PropertiesKeys::KillFeedEvent) {
-    if (killFeed_) killFeed_(content, event.senderActor);
-    return;
-  }
   if (event.code == PropertiesKeys::KickPlayerEvent) {
     HandleKick(event);
     return;
   }
-  if (auto it = callbacks_.find(event.code); it != callbacks_.end()) it->second.Fire(content);
+  if (auto it = callbacks_.find(event.code); it != callbacks_.end()) it->second.Fire(event);
 }
 
 void zt_NetworkFacade::HandleKick(const platform::net::EventData& event) {
   if (!client_ || !client_->InRoom()) return;
   platform::Device& device = platform::Device::Current();
   // Only the master client may remove a player; the service, not the sender, says who sent it.
-  if (event.senderActor != client_->CurrentRoom().MasterClientActorNumber()) {
+  if (!event.senderWasMaster) {
     device.log().Warning("Ignored a kick from player #" + std::to_string(event.senderActor) + ", who is not the master client.");
     return;
   }

@@ -2,17 +2,28 @@
 // The game's raised events: a byte code and a key-value table, sent to every client in the room
 // (the sender included) and handed to the callbacks registered for that code.
 #include <cstdint>
+#include <concepts>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/core/multicast.h"
 #include "platform/net/client.h"
 #include "platform/net/callbacks.h"
+#include "platform/net/message_record.h"
 #include "platform/net/value.h"
+
+// Who sent an event, as the service stamped it.
+struct zt_EventInfo {
+  int senderActor = 0;
+  bool senderWasMaster = false;
+  double sentTime = 0.0;
+};
 
 class zt_NetworkFacade final : public platform::net::NetworkCallbacks {
  public:
-  using Callback = std::function<void(const platform::net::Table& content)>;
   struct Handle {
     std::uint8_t code = 0;
     platform::Subscription subscription;
@@ -22,24 +33,52 @@ class zt_NetworkFacade final : public platform::net::NetworkCallbacks {
   // the device, across scenes.
   static zt_NetworkFacade& Instance();
 
-  // Waiting-room and demolition events must arrive; they are sent reliably. The rest (chat, kill
-  // feed, kicks) keeps the service's default delivery.
-  static bool SendDataOverNetwork(std::uint8_t code, const platform::net::Table& data);
-  static Handle AddCallback(std::uint8_t code, Callback callback);
+  // Raises the record's event for everyone in the room, the sender included. Waiting-room and
+  // demolition events must arrive; they are sent reliably. The rest (chat, kill feed, kicks) keeps
+  // the service's default delivery.
+  template <platform::net::EventRecord R>
+  static bool Send(const R& record) {
+    return SendTable(R::kCode, platform::net::EncodeTable(record));
+  }
+  // Hands the record to this device's handlers alone, as if the local player had sent it (lines
+  // that only this player should see).
+  template <platform::net::EventRecord R>
+  static void DeliverLocally(const R& record) {
+    DeliverTable(R::kCode, platform::net::EncodeTable(record));
+  }
+
+  // The callback sees only well-formed events from a sender the record allows; the others are
+  // refused with a log line naming the event and the sender.
+  template <platform::net::EventRecord R, typename F>
+    requires std::invocable<F&, const R&, const zt_EventInfo&>
+  static Handle On(F callback) {
+    static_assert(R::kSender != platform::net::Sender::ViewOwner, "an event has no object to own it");
+    return AddRawCallback(R::kCode, [callback = std::move(callback)](const platform::net::EventData& event) mutable {
+      std::string error;
+      if (R::kSender == platform::net::Sender::MasterClient && !event.senderWasMaster) {
+        error = std::string(platform::net::SenderRuleText(R::kSender)) + " may send it";
+      } else if (!event.content.IsTable()) {
+        error = "the payload is not a table";
+      } else if (std::optional<R> record = platform::net::DecodeTable<R>(event.content.AsTable(), error)) {
+        callback(*record, zt_EventInfo{event.senderActor, event.senderWasMaster, event.sentTime});
+        return;
+      }
+      Refuse(R::kName, event.code, event.senderActor, error);
+    });
+  }
   static void RemoveCallback(const Handle& handle);
-  // The kill feed takes every event 106; the callbacks never see it.
-  static void SetKillFeedReceiver(std::function<void(const platform::net::Table&, int senderActor)> receiver);
-  // Hands a kill feed entry to this device's receiver alone, as if it had arrived from the local
-  // player (lines that only this player should see).
-  static void DeliverKillFeedLocally(const platform::net::Table& data);
+  // The warning for a refused event: "Refused <name> (event <code>) from actor <n>: <why>".
+  static void Refuse(std::string_view name, std::uint8_t code, int senderActor, std::string_view why);
 
   void OnEvent(const platform::net::EventData& event) override;
   ~zt_NetworkFacade() override;
 
  private:
+  static bool SendTable(std::uint8_t code, const platform::net::Table& data);
+  static void DeliverTable(std::uint8_t code, const platform::net::Table& data);
+  static Handle AddRawCallback(std::uint8_t code, std::function<void(const platform::net::EventData&)> callback);
   void HandleKick(const platform::net::EventData& event);
 
   platform::net::NetworkClient* client_ = nullptr;
-  std::map<std::uint8_t, platform::Multicast<const platform::net::Table&>> callbacks_;
-  std::function<void(const platform::net::Table&, int)> killFeed_;
+  std::map<std::uint8_t, platform::Multicast<const platform::net::EventData&>> callbacks_;
 };

@@ -259,6 +259,7 @@ void NetworkClient::HandleMessage(const Value& message) {
       call.method = msg.String();
       call.args = msg.List();
       call.senderActor = msg.Int();
+      call.senderWasMaster = msg.Bool();
       call.sentTime = msg.Double();
       Notify([&](NetworkCallbacks& l) { l.OnRpc(call); });
       return;
@@ -268,6 +269,7 @@ void NetworkClient::HandleMessage(const Value& message) {
       event.code = msg.Byte();
       event.content = msg.Any();
       event.senderActor = msg.Int();
+      event.senderWasMaster = msg.Bool();
       event.sentTime = msg.Double();
       Notify([&](NetworkCallbacks& l) { l.OnEvent(event); });
       return;

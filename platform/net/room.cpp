@@ -231,6 +231,7 @@ void ServiceRoom::HandleRpc(int sender, MessageReader& msg, double sentTime, dou
                                .Add(method)
                                .Add(args)
                                .Add(sender)
+                               .Add(sender == masterActor_)
                                .Add(sentTime)
                                .Build());
   const MessageKind kind = MessageKind::RpcCalled;
@@ -299,7 +300,13 @@ void ServiceRoom::HandleRaiseEvent(int sender, MessageReader& msg, bool reliable
     return;
   }
   SharedBytes bytes =
-      Pack(MessageWriter(MessageKind::EventRaised).Add(Value::Byte(code)).Add(content).Add(sender).Add(sentTime).Build());
+      Pack(MessageWriter(MessageKind::EventRaised)
+               .Add(Value::Byte(code))
+               .Add(content)
+               .Add(sender)
+               .Add(sender == masterActor_)
+               .Add(sentTime)
+               .Build());
   const MessageKind kind = MessageKind::EventRaised;
   if (!targets.empty()) {
     std::sort(targets.begin(), targets.end());

@@ -131,6 +131,8 @@ struct RpcCall {
   std::string method;
   ValueList args;
   int senderActor = 0;  // stamped by the service
+  // Stamped by the service: the sender was the master client when the room handled the call.
+  bool senderWasMaster = false;
   double sentTime = 0;  // service clock when the sender sent it
 };
 
@@ -138,6 +140,7 @@ struct EventData {
   std::uint8_t code = 0;
   Value content;
   int senderActor = 0;  // stamped by the service
+  bool senderWasMaster = false;  // stamped by the service, as for remote calls
   double sentTime = 0;
 };
 

@@ -62,9 +62,33 @@ void NetworkView::RegisterRpc(Component& owner, std::string method, RpcHandler h
   handlers_.push_back(Handler{Ref<Component>(owner), std::move(method), std::move(handler)});
 }
 
+void NetworkView::Refuse(std::string_view method, const RpcInfo& info, std::string_view why) const {
+  device().log().Warning("Refused " + std::string(method) + " from actor " + std::to_string(info.senderActor) + " on '" + name() +
+                         "': " + std::string(why));
+}
+
+bool NetworkView::SenderAllowed(net::Sender rule, const RpcInfo& info, std::string& why) const {
+  bool allowed = true;
+  switch (rule) {
+    case net::Sender::Anyone: break;
+    case net::Sender::MasterClient: allowed = info.senderWasMaster; break;
+    case net::Sender::ViewOwner: {
+      // An object whose owner is not in the room (a scene object, a leaver's) belongs to the room,
+      // which the master client speaks for.
+      NetworkBridge* bridge = BridgeOf(*this);
+      const int owner = bridge ? bridge->client().OwnerOf(viewId_) : 0;
+      const bool ownerHere = owner != 0 && bridge->client().ControllerOf(viewId_) == owner;
+      allowed = ownerHere ? info.senderActor == owner : info.senderWasMaster;
+      break;
+    }
+  }
+  if (!allowed) why = std::string(net::SenderRuleText(rule)) + " may send it";
+  return allowed;
+}
+
 void NetworkView::Receive(const net::RpcCall& call) {
   NetworkBridge* bridge = BridgeOf(*this);
-  RpcInfo info{bridge ? bridge->client().GetPlayer(call.senderActor) : net::Player(), call.senderActor, call.sentTime};
+  RpcInfo info{bridge ? bridge->client().GetPlayer(call.senderActor) : net::Player(), call.senderActor, call.sentTime, call.senderWasMaster};
   bool handled = false;
   const std::vector<Handler> handlers = handlers_;  // a handler may register or destroy others
   for (const Handler& h : handlers) {

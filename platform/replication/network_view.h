@@ -1,13 +1,16 @@
 #pragma once
 // The network identity of a scene object: a view id unique in the room, an owner, remote calls by
 // method name and the state stream of its observed components.
+#include <concepts>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/object_ref.h"
+#include "platform/net/message_record.h"
 #include "platform/net/room_view.h"
 #include "platform/net/types.h"
 #include "platform/replication/network_stream.h"
@@ -18,6 +21,9 @@ struct RpcInfo {
   net::Player sender;    // the service says who sent it; invalid when that player has gone
   int senderActor = 0;
   double sentServerTime = 0.0;
+  // Stamped by the service: the sender was the master client when the room handled the call
+  // (a buffered call replayed to a newcomer keeps the stamp of its day).
+  bool senderWasMaster = false;
 };
 
 class NetworkView : public Component {
@@ -37,10 +43,41 @@ class NetworkView : public Component {
   bool RPC(std::string_view method, net::RpcTarget target, const net::ValueList& args = {});
   bool RPC(std::string_view method, const net::Player& target, const net::ValueList& args = {});
 
-  // Several components may answer one method; they are called in registration order, as long as
-  // they exist.
-  void RegisterRpc(Component& owner, std::string method, RpcHandler handler);
+  // Typed remote calls: the record names the method and its fields (see message_record.h).
+  template <net::RemoteCallRecord R>
+  bool RPC(const R& record, net::RpcTarget target) {
+    return RPC(R::kName, target, net::EncodeArgs(record));
+  }
+  template <net::RemoteCallRecord R>
+  bool RPC(const R& record, const net::Player& target) {
+    return RPC(R::kName, target, net::EncodeArgs(record));
+  }
+
+  // The handler sees only well-formed calls from a sender the record allows; every other call is
+  // refused with a log line naming the method and the sender. Several components may answer one
+  // method; they are called in registration order, as long as they exist.
+  template <net::RemoteCallRecord R, typename Handler>
+    requires std::invocable<Handler&, const R&, const RpcInfo&>
+  void RegisterRpc(Component& owner, Handler handler) {
+    RegisterRpc(owner, std::string(R::kName), [this, handler = std::move(handler)](const net::ValueList& args, const RpcInfo& info) mutable {
+      std::string error;
+      if (!SenderAllowed(R::kSender, info, error)) return Refuse(R::kName, info, error);
+      std::optional<R> record = net::DecodeArgs<R>(args, error);
+      if (!record) return Refuse(R::kName, info, error);
+      handler(*record, info);
+    });
+  }
+
+  // Writes the warning for a call a handler turns down: "Refused <method> from actor <n> on
+  // '<object>': <why>". Handlers that check more than the record can use it too.
+  void Refuse(std::string_view method, const RpcInfo& info, std::string_view why) const;
+  // True when the sender of the call may send under rule; otherwise why says who may.
+  bool SenderAllowed(net::Sender rule, const RpcInfo& info, std::string& why) const;
+
   void Receive(const net::RpcCall& call);
+
+  // Untyped registration, being retired: every call moves to a record.
+  void RegisterRpc(Component& owner, std::string method, RpcHandler handler);
 
   void AddObserved(Component& observer);
   bool HasObserved() const { return !observed_.empty(); }
