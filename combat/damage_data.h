@@ -1,16 +1,12 @@
 #pragma once
 // The record of one hit, passed by reference from whatever hurts a player (bullet, knife, explosion,
-// damage area, fall, the suicide command) to the victim's health, and its encoding as the arguments
-// of the remote call "SyncDamage" that every copy of the victim applies.
+// damage area, fall, the suicide command) to the victim's health.
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "combat/damage_cause.h"
 #include "platform/core/math.h"
 #include "platform/net/room_view.h"
-#include "platform/net/value.h"
 
 struct DamageData {
   float Damage = 10.0f;
@@ -32,24 +28,3 @@ struct DamageData {
 bool zt_IsDamageCause(std::int32_t value);
 // "Player", "Bot", "Explosion", "FallDamage", "Self", "Map", "Fire"; other values as their number.
 std::string zt_DamageCauseName(DamageCause cause);
-
-// "SyncDamage" as it travels: damage float, killer string, cause int, direction vector, head shot
-// bool, weapon id int, sender networking player.
-struct zt_SyncDamageMessage {
-  static constexpr std::string_view kMethod = "SyncDamage";
-
-  float damage = 0.0f;
-  std::string killer;
-  DamageCause cause = DamageCause::Player;
-  platform::Vec3 direction{0.0f};
-  bool isHeatShot = false;
-  int weaponID = 0;
-  int senderActor = 0;  // as the sender wrote it; receivers trust only the service's stamp
-
-  static zt_SyncDamageMessage From(const DamageData& data, int senderActor);
-  platform::net::ValueList Encode() const;
-  // Empty, with the reason in error (naming the argument), when the arguments are not a well-formed
-  // "SyncDamage": wrong count or types, an unknown cause, or a damage that is not a finite number
-  // of at least zero.
-  static std::optional<zt_SyncDamageMessage> Decode(const platform::net::ValueList& args, std::string& error);
-};

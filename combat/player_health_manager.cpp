@@ -73,14 +73,13 @@ void zt_PlayerHealthManager::Awake() {
   health = maxHealth;
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc(*this, kSyncDamage, [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { SyncDamage(a, i); });
-  view->RegisterRpc(*this, kPickUpHealth, [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { PickUpHealth(a, i); });
-  view->RegisterRpc(*this, kRpcSyncHealth, [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { RpcSyncHealth(a, i); });
-  view->RegisterRpc(*this, kRpcSpawnProtection,
-                    [this](const platform::net::ValueList& a, const platform::RpcInfo& i) { RpcSpawnProtection(a, i); });
+  view->RegisterRpc<zt_SyncDamageMessage>(*this, [this](const auto& m, const platform::RpcInfo& i) { SyncDamage(m, i); });
+  view->RegisterRpc<zt_PickUpHealthMessage>(*this, [this](const auto& m, const platform::RpcInfo&) { PickUpHealth(m); });
+  view->RegisterRpc<zt_SyncHealthMessage>(*this, [this](const auto& m, const platform::RpcInfo&) { RpcSyncHealth(m); });
+  view->RegisterRpc<zt_SpawnProtectionMessage>(*this, [this](const auto& m, const platform::RpcInfo& i) { RpcSpawnProtection(m, i); });
   // Sent in the frame the character is made, right behind its creation in the room's order, so no
   // hit can be ordered between the two.
-  if (view->isMine()) view->RPC(kRpcSpawnProtection, platform::net::RpcTarget::AllBuffered, {platform::net::Value(SpawnProtectedTime)});
+  if (view->isMine()) view->RPC(zt_SpawnProtectionMessage{SpawnProtectedTime}, platform::net::RpcTarget::AllBuffered);
 }
 
 void zt_PlayerHealthManager::OnEnable() {
@@ -94,7 +93,7 @@ void zt_PlayerHealthManager::OnEnable() {
   pickUp_ = zt_EventHandler::onPickUpItem().Add([this](int amount) { OnPickUp(amount); });
   damage_ = zt_EventHandler::OnDamage().Add([this](const DamageData& d) { GetDamage(d); });
   entered_ = zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Add([this](const platform::net::Player& p) {
-    if (platform::NetworkView* view = networkView()) view->RPC(kRpcSyncHealth, p, {platform::net::Value(health)});
+    if (platform::NetworkView* view = networkView()) view->RPC(zt_SyncHealthMessage{health}, p);
   });
   isSuscribed = true;
 }
@@ -185,7 +184,7 @@ void zt_PlayerHealthManager::SendDamage(const DamageData& data) {
   platform::NetworkView* view = networkView();
   auto* c = client();
   if (!view || !c) return;
-  view->RPC(kSyncDamage, platform::net::RpcTarget::AllBuffered, zt_SyncDamageMessage::From(data, c->LocalActorNumber()).Encode());
+  view->RPC(zt_SyncDamageMessage::From(data, c->LocalActorNumber()), platform::net::RpcTarget::AllBuffered);
 }
 
 void zt_PlayerHealthManager::GetFallDamage(float damage) {
@@ -241,19 +240,19 @@ void zt_PlayerHealthManager::OnPickUp(int amount) {
   const float added = std::min(health + static_cast<float>(amount), maxHealth) - health;
   if (added <= 0.0f) return;
   if (platform::NetworkView* view = networkView())
-    view->RPC(kPickUpHealth, platform::net::RpcTarget::AllBuffered, {platform::net::Value(health + added), platform::net::Value(added)});
+    view->RPC(zt_PickUpHealthMessage{health + added, added}, platform::net::RpcTarget::AllBuffered);
 }
 
 // --- receiving ---
 
 std::string zt_PlayerHealthManager::RefusalOf(const zt_SyncDamageMessage& m, const platform::RpcInfo& info) const {
-  if (m.senderActor != info.senderActor)
-    return "it claims to come from actor " + std::to_string(m.senderActor) + " but was sent by actor " + std::to_string(info.senderActor);
+  if (m.sender.actorNumber != info.senderActor)
+    return "it claims to come from actor " + std::to_string(m.sender.actorNumber) + " but was sent by actor " + std::to_string(info.senderActor);
   auto* c = client();
   const platform::net::Player sender = c ? c->GetPlayer(info.senderActor) : platform::net::Player();
   if (!sender) return "its sender (actor " + std::to_string(info.senderActor) + ") is not in the room";
   if (m.cause == DamageCause::Bot) {
-    if (info.senderActor != c->CurrentRoom().MasterClientActorNumber())
+    if (!info.senderWasMaster)
       return "a bot's hit can only come from the master client, not from actor " + std::to_string(info.senderActor);
     return {};
   }
@@ -262,15 +261,10 @@ std::string zt_PlayerHealthManager::RefusalOf(const zt_SyncDamageMessage& m, con
   return {};
 }
 
-void zt_PlayerHealthManager::SyncDamage(const platform::net::ValueList& args, const platform::RpcInfo& info) {
-  std::string error;
-  const auto m = zt_SyncDamageMessage::Decode(args, error);
-  if (!m) {
-    device().log().Warning(error + " (from actor " + std::to_string(info.senderActor) + ")");
-    return;
-  }
-  if (const std::string why = RefusalOf(*m, info); !why.empty()) {
-    device().log().Warning("SyncDamage for '" + VictimName() + "' refused: " + why);
+void zt_PlayerHealthManager::SyncDamage(const zt_SyncDamageMessage& message, const platform::RpcInfo& info) {
+  const zt_SyncDamageMessage* m = &message;
+  if (const std::string why = RefusalOf(message, info); !why.empty()) {
+    if (platform::NetworkView* view = networkView()) view->Refuse(zt_SyncDamageMessage::kName, info, why);
     return;
   }
   if (dead || ProtectedAt(info.sentServerTime)) return;
@@ -309,45 +303,20 @@ void zt_PlayerHealthManager::SyncDamage(const platform::net::ValueList& args, co
   }
 }
 
-void zt_PlayerHealthManager::PickUpHealth(const platform::net::ValueList& args, const platform::RpcInfo& info) {
-  platform::NetworkView* view = networkView();
-  if (!view || info.senderActor != view->ownerActor()) {
-    device().log().Warning("PickUpHealth for '" + VictimName() + "' refused: only its owner may change its health, not actor " +
-                           std::to_string(info.senderActor));
-    return;
-  }
-  float expected = 0.0f, amount = 0.0f;
-  if (args.size() != 2 || !args[0].TryGetFloat(expected) || !args[1].TryGetFloat(amount) || !std::isfinite(amount) || amount < 0.0f) {
-    device().log().Warning("PickUpHealth for '" + VictimName() + "' refused: expected the new health and the amount added (two floats)");
-    return;
-  }
+void zt_PlayerHealthManager::PickUpHealth(const zt_PickUpHealthMessage& m) {
   if (dead || health <= 0.0f) return;
-  health = std::min(health + amount, maxHealth);
+  health = std::min(health + m.added, maxHealth);
   if (isOwner()) UpdateHealthDisplay();
 }
 
-void zt_PlayerHealthManager::RpcSyncHealth(const platform::net::ValueList& args, const platform::RpcInfo& info) {
-  platform::NetworkView* view = networkView();
-  float value = 0.0f;
-  if (!view || info.senderActor != view->ownerActor()) {
-    device().log().Warning("RpcSyncHealth for '" + VictimName() + "' refused: it did not come from its owner (actor " +
-                           std::to_string(info.senderActor) + ")");
-    return;
-  }
-  if (args.size() != 1 || !args[0].TryGetFloat(value) || !std::isfinite(value)) {
-    device().log().Warning("RpcSyncHealth for '" + VictimName() + "' refused: expected the current health as one float");
-    return;
-  }
+void zt_PlayerHealthManager::RpcSyncHealth(const zt_SyncHealthMessage& m) {
   if (dead) return;
-  health = std::min(value, maxHealth);
+  health = std::min(m.health, maxHealth);
 }
 
-void zt_PlayerHealthManager::RpcSpawnProtection(const platform::net::ValueList& args, const platform::RpcInfo& info) {
-  platform::NetworkView* view = networkView();
-  if (!view || info.senderActor != view->ownerActor() || spawnTimeKnown_) return;
-  std::int32_t seconds = SpawnProtectedTime;
-  if (args.size() == 1) args[0].TryGetInt(seconds);
-  SpawnProtectedTime = std::max(seconds, 0);
+void zt_PlayerHealthManager::RpcSpawnProtection(const zt_SpawnProtectionMessage& m, const platform::RpcInfo& info) {
+  if (spawnTimeKnown_) return;
+  SpawnProtectedTime = m.seconds;
   spawnServerTime_ = info.sentServerTime;
   spawnTimeKnown_ = true;
 }
@@ -485,8 +454,7 @@ void zt_PlayerHealthManager::Regenerate() {
     nextHealthSend = now + 1.0;
     if (pendingRegeneration > 0.0f) {
       if (platform::NetworkView* view = networkView())
-        view->RPC(kPickUpHealth, platform::net::RpcTarget::All,
-                  {platform::net::Value(health + pendingRegeneration), platform::net::Value(pendingRegeneration)});
+        view->RPC(zt_PickUpHealthMessage{health + pendingRegeneration, pendingRegeneration}, platform::net::RpcTarget::All);
       pendingRegeneration = 0.0f;
     }
   }

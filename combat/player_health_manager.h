@@ -22,6 +22,7 @@
 #include "combat/body_part_manager.h"
 #include "combat/damage_data.h"
 #include "combat/health_readout.h"
+#include "combat/player_messages.h"
 #include "match/color.h"
 #include "match/network_helper.h"
 #include "match/ui_references.h"
@@ -64,10 +65,6 @@ struct zt_HealthGradient {
 
 class zt_PlayerHealthManager : public zt_NetworkHelper, public zt_ManagedUpdate, public zt_HealthReadout {
  public:
-  static constexpr const char* kSyncDamage = "SyncDamage";
-  static constexpr const char* kPickUpHealth = "PickUpHealth";
-  static constexpr const char* kRpcSyncHealth = "RpcSyncHealth";
-  static constexpr const char* kRpcSpawnProtection = "RpcSpawnProtection";
   static constexpr int kFallWeaponID = 103;
   static constexpr float kSuicideDamage = 500.0f;
 
@@ -137,10 +134,10 @@ class zt_PlayerHealthManager : public zt_NetworkHelper, public zt_ManagedUpdate,
   void OnUpdate() override;
 
  private:
-  void SyncDamage(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  void PickUpHealth(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  void RpcSyncHealth(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  void RpcSpawnProtection(const platform::net::ValueList& args, const platform::RpcInfo& info);
+  void SyncDamage(const zt_SyncDamageMessage& m, const platform::RpcInfo& info);
+  void PickUpHealth(const zt_PickUpHealthMessage& m);
+  void RpcSyncHealth(const zt_SyncHealthMessage& m);
+  void RpcSpawnProtection(const zt_SpawnProtectionMessage& m, const platform::RpcInfo& info);
   // Why a "SyncDamage" must be refused on every copy; empty when it may be applied.
   std::string RefusalOf(const zt_SyncDamageMessage& m, const platform::RpcInfo& info) const;
   bool ProtectedAt(double serverTime) const;

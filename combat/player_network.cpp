@@ -140,7 +140,7 @@ void zt_PlayerNetwork::Awake() {
   entered_ = zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Add([this](const platform::net::Player&) {
     // A newcomer has to learn whether this player's weapons are blocked.
     platform::NetworkView* view = networkView();
-    if (view && view->isMine() && inRoom_) view->RPC(kRPCSetWBlocked, platform::net::RpcTarget::Others, {Value(isWeaponBlocked)});
+    if (view && view->isMine() && inRoom_) view->RPC(zt_WeaponBlockedMessage{isWeaponBlocked}, platform::net::RpcTarget::Others);
   });
   roundEnd_ = zt_EventHandler::OnRoundEnd().Add([this] { roundEnded_ = true; });
   platform::NetworkView* view = networkView();
@@ -159,10 +159,10 @@ void zt_PlayerNetwork::Awake() {
   }
   view->AddObserved(*TransformSync);
   view->AddObserved(*this);
-  view->RegisterRpc(*this, kFireSync, [this](const ValueList& a, const platform::RpcInfo& i) { FireSync(a, i); });
-  view->RegisterRpc(*this, kFireGrenadeRpc, [this](const ValueList& a, const platform::RpcInfo& i) { FireGrenadeRpc(a, i); });
-  view->RegisterRpc(*this, kSyncOffAmmoGrenade, [this](const ValueList& a, const platform::RpcInfo& i) { SyncOffAmmoGrenade(a, i); });
-  view->RegisterRpc(*this, kRPCSetWBlocked, [this](const ValueList& a, const platform::RpcInfo& i) { RPCSetWBlocked(a, i); });
+  view->RegisterRpc<zt_FireSyncMessage>(*this, [this](const auto& m, const platform::RpcInfo&) { FireSync(m); });
+  view->RegisterRpc<zt_FireGrenadeMessage>(*this, [this](const auto& m, const platform::RpcInfo&) { FireGrenadeRpc(m); });
+  view->RegisterRpc<zt_SyncOffAmmoGrenadeMessage>(*this, [this](const auto& m, const platform::RpcInfo&) { SyncOffAmmoGrenade(m); });
+  view->RegisterRpc<zt_WeaponBlockedMessage>(*this, [this](const auto& m, const platform::RpcInfo&) { RPCSetWBlocked(m); });
 
   if (!gunManager) gunManager = platform::Ref<zt_GunManager>(root.GetComponentInChildren<zt_GunManager>(true));
   if (!PDM) PDM = platform::Ref<zt_PlayerHealthManager>(root.GetComponent<zt_PlayerHealthManager>());
@@ -395,19 +395,19 @@ void zt_PlayerNetwork::CurrentTPVGun(bool local) {
 void zt_PlayerNetwork::IsFire(GunType type, const platform::Vec3& hitPosition) {
   platform::NetworkView* view = networkView();
   if (!inRoom_ || !view || !view->isMine()) return;
-  view->RPC(kFireSync, platform::net::RpcTarget::Others, {Value(static_cast<std::int32_t>(type)), Value(hitPosition)});
+  view->RPC(zt_FireSyncMessage{type, hitPosition}, platform::net::RpcTarget::Others);
 }
 
 void zt_PlayerNetwork::IsFireGrenade(float spread, const platform::Vec3& position, const platform::Quat& rotation, const platform::Vec3& angular) {
   platform::NetworkView* view = networkView();
   if (!inRoom_ || !view || !view->isMine()) return;
-  view->RPC(kFireGrenadeRpc, platform::net::RpcTarget::Others, {Value(spread), Value(position), Value(rotation), Value(angular)});
+  view->RPC(zt_FireGrenadeMessage{spread, position, rotation, angular}, platform::net::RpcTarget::Others);
 }
 
 void zt_PlayerNetwork::SetActiveGrenade(bool active) {
   platform::NetworkView* view = networkView();
   if (!inRoom_ || !view || !view->isMine()) return;
-  view->RPC(kSyncOffAmmoGrenade, platform::net::RpcTarget::Others, {Value(active)});
+  view->RPC(zt_SyncOffAmmoGrenadeMessage{active}, platform::net::RpcTarget::Others);
 }
 
 void zt_PlayerNetwork::SetWeaponBlocked(bool blocked) {
@@ -415,37 +415,23 @@ void zt_PlayerNetwork::SetWeaponBlocked(bool blocked) {
   if (!inRoom_ || !view || !view->isMine()) return;
   // Kept on the owner too: it is what a newcomer is told.
   isWeaponBlocked = blocked;
-  view->RPC(kRPCSetWBlocked, platform::net::RpcTarget::Others, {Value(blocked)});
+  view->RPC(zt_WeaponBlockedMessage{blocked}, platform::net::RpcTarget::Others);
 }
 
 // --- what the copies receive ---
 
-bool zt_PlayerNetwork::FromOwner(const platform::RpcInfo& info, const char* method) const {
-  platform::NetworkView* view = networkView();
-  if (view && info.senderActor == view->ownerActor()) return true;
-  device().log().Warning(std::string("\"") + method + "\" on '" + gameObject().name() + "' from player " + std::to_string(info.senderActor) +
-                         ", who does not own it, is refused.");
-  return false;
-}
-
-void zt_PlayerNetwork::FireSync(const ValueList& args, const platform::RpcInfo& info) {
-  if (!FromOwner(info, kFireSync)) return;
-  std::int32_t type = 0;
-  platform::Vec3 hit{0.f};
-  if (args.size() != 2 || !args[0].TryGetInt(type) || type < 0 || type > static_cast<int>(GunType::Knife) || !args[1].TryGetVec3(hit)) {
-    device().log().Warning("\"FireSync\" on '" + gameObject().name() + "' needs a gun type and a hit position; it is ignored.");
-    return;
-  }
+void zt_PlayerNetwork::FireSync(const zt_FireSyncMessage& m) {
+  const platform::Vec3& hit = m.hitPosition;
   zt_NetworkGun* gun = CurrenGun.get();
   if (!gun) return;
-  switch (static_cast<GunType>(type)) {
+  switch (m.type) {
     case GunType::Shotgun:
     case GunType::Sniper:
     case GunType::Burst: gun->Fire(hit); break;
     case GunType::Machinegun:
     case GunType::Pistol:
       gun->Fire(hit);
-      if (m_PlayerAnimation) m_PlayerAnimation->SetTrigger(type == static_cast<int>(GunType::Pistol) ? "PistolFire" : "RifleFire");
+      if (m_PlayerAnimation) m_PlayerAnimation->SetTrigger(m.type == GunType::Pistol ? "PistolFire" : "RifleFire");
       break;
     case GunType::Knife:
       gun->PlayFireSound();
@@ -455,25 +441,12 @@ void zt_PlayerNetwork::FireSync(const ValueList& args, const platform::RpcInfo& 
   }
 }
 
-void zt_PlayerNetwork::FireGrenadeRpc(const ValueList& args, const platform::RpcInfo& info) {
-  if (!FromOwner(info, kFireGrenadeRpc)) return;
-  float spread = 0.f;
-  platform::Vec3 pos{0.f}, angular{0.f};
-  platform::Quat rot = platform::Identity();
-  if (args.size() != 4 || !args[0].TryGetFloat(spread) || !args[1].TryGetVec3(pos) || !args[2].TryGetQuat(rot) || !args[3].TryGetVec3(angular)) {
-    device().log().Warning("\"FireGrenadeRpc\" on '" + gameObject().name() + "' needs a spread, a position, a rotation and a spin; it is ignored.");
-    return;
-  }
-  if (zt_NetworkGun* gun = CurrenGun.get()) gun->GrenadeFire(spread, pos, rot, angular);
+void zt_PlayerNetwork::FireGrenadeRpc(const zt_FireGrenadeMessage& m) {
+  if (zt_NetworkGun* gun = CurrenGun.get()) gun->GrenadeFire(m.spread, m.position, m.rotation, m.angular);
 }
 
-void zt_PlayerNetwork::SyncOffAmmoGrenade(const ValueList& args, const platform::RpcInfo& info) {
-  if (!FromOwner(info, kSyncOffAmmoGrenade)) return;
-  bool active = false;
-  if (args.size() != 1 || !args[0].TryGetBool(active)) {
-    device().log().Warning("\"SyncOffAmmoGrenade\" on '" + gameObject().name() + "' needs one bool; it is ignored.");
-    return;
-  }
+void zt_PlayerNetwork::SyncOffAmmoGrenade(const zt_SyncOffAmmoGrenadeMessage& m) {
+  const bool active = m.active;
   zt_NetworkGun* gun = CurrenGun.get();
   if (!gun) {
     device().log().Warning("Grenade is not active on TPS Player");
@@ -486,13 +459,8 @@ void zt_PlayerNetwork::SyncOffAmmoGrenade(const ValueList& args, const platform:
   if (gun->DesactiveOnOffAmmo) gun->DesactiveOnOffAmmo->SetActive(active);
 }
 
-void zt_PlayerNetwork::RPCSetWBlocked(const ValueList& args, const platform::RpcInfo& info) {
-  if (!FromOwner(info, kRPCSetWBlocked)) return;
-  bool blocked = false;
-  if (args.size() != 1 || !args[0].TryGetBool(blocked)) {
-    device().log().Warning("\"RPCSetWBlocked\" on '" + gameObject().name() + "' needs one bool; it is ignored.");
-    return;
-  }
+void zt_PlayerNetwork::RPCSetWBlocked(const zt_WeaponBlockedMessage& m) {
+  const bool blocked = m.blocked;
   isWeaponBlocked = blocked;
   if (blocked)
     for (auto& gun : NetworkGuns)

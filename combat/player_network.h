@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/player_messages.h"
 #include "combat/player_sync.h"
 #include "combat/weapon_seams.h"
 #include "match/gun_info.h"
@@ -65,10 +66,6 @@ class zt_PlayerNetwork : public zt_ManagedBehaviour,
                          public platform::StreamObserver,
                          public zt_IWeaponReplication {
  public:
-  static constexpr const char* kFireSync = "FireSync";
-  static constexpr const char* kFireGrenadeRpc = "FireGrenadeRpc";
-  static constexpr const char* kSyncOffAmmoGrenade = "SyncOffAmmoGrenade";
-  static constexpr const char* kRPCSetWBlocked = "RPCSetWBlocked";
 
   // --- set-up ---
   Team RemoteTeam = Team::None;
@@ -135,12 +132,10 @@ class zt_PlayerNetwork : public zt_ManagedBehaviour,
   void FeedAnimation(int state, bool grounded, const platform::Vec3& vel, PlayerFPState fp);
   zt_MovementReadout ReadMovement() const;
   zt_PlayerSyncState OwnerState() const;
-  void FireSync(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  void FireGrenadeRpc(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  void SyncOffAmmoGrenade(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  void RPCSetWBlocked(const platform::net::ValueList& args, const platform::RpcInfo& info);
-  // A call on this object's view that did not come from the object's owner is refused.
-  bool FromOwner(const platform::RpcInfo& info, const char* method) const;
+  void FireSync(const zt_FireSyncMessage& m);
+  void FireGrenadeRpc(const zt_FireGrenadeMessage& m);
+  void SyncOffAmmoGrenade(const zt_SyncOffAmmoGrenadeMessage& m);
+  void RPCSetWBlocked(const zt_WeaponBlockedMessage& m);
   void LinkNetworkGuns();
 
   bool inRoom_ = false;

@@ -11,6 +11,28 @@ namespace {
 using net::Value;
 using net::ValueList;
 
+// Where an object was hit: anyone may say so.
+struct Hit {
+  static constexpr std::string_view kName = "Hit";
+  static constexpr net::Sender kSender = net::Sender::Anyone;
+  std::string where;
+  static constexpr auto Fields() { return std::tuple{net::Field("where", &Hit::where)}; }
+};
+// The object's new paint: only its owner decides.
+struct Repaint {
+  static constexpr std::string_view kName = "Repaint";
+  static constexpr net::Sender kSender = net::Sender::ViewOwner;
+  std::int32_t colour = 0;
+  static constexpr auto Fields() { return std::tuple{net::Field("colour", &Repaint::colour).Range(0, 9)}; }
+};
+// The round is over: only the master client says so.
+struct RoundOver {
+  static constexpr std::string_view kName = "RoundOver";
+  static constexpr net::Sender kSender = net::Sender::MasterClient;
+  std::int32_t round = 0;
+  static constexpr auto Fields() { return std::tuple{net::Field("round", &RoundOver::round)}; }
+};
+
 // A networked object that counts its remote calls and streams its position.
 struct Mover : Component, StreamObserver {
   std::vector<std::string> calls;
@@ -19,9 +41,9 @@ struct Mover : Component, StreamObserver {
   void Awake() override {
     auto* view = GetComponent<NetworkView>();
     view->AddObserved(*this);
-    view->RegisterRpc(*this, "Hit", [this](const ValueList& args, const RpcInfo& info) {
-      calls.push_back(args.at(0).AsString() + " from " + std::to_string(info.senderActor));
-    });
+    view->RegisterRpc<Hit>(*this, [this](const Hit& m, const RpcInfo& info) { calls.push_back(m.where + " from " + std::to_string(info.senderActor)); });
+    view->RegisterRpc<Repaint>(*this, [this](const Repaint& m, const RpcInfo&) { calls.push_back("paint " + std::to_string(m.colour)); });
+    view->RegisterRpc<RoundOver>(*this, [this](const RoundOver& m, const RpcInfo&) { calls.push_back("round " + std::to_string(m.round)); });
   }
   void OnSerializeView(NetworkStream& stream, const StreamInfo&) override {
     if (stream.IsWriting()) {
@@ -77,7 +99,7 @@ TEST_F(ReplicationTest, CreatedObjectCallsAndStreamsReachEveryCopy) {
   EXPECT_FALSE(b.Run([&] { return copyView->isMine(); }));
   EXPECT_TRUE(a.Run([&] { return mine->GetComponent<NetworkView>()->isMine(); }));
 
-  a.Run([&] { mine->GetComponent<NetworkView>()->RPC("Hit", net::RpcTarget::All, {Value("head")}); });
+  a.Run([&] { mine->GetComponent<NetworkView>()->RPC(Hit{"head"}, net::RpcTarget::All); });
   a.Run([&] { mine->transform().SetPosition({4, 5, 6}); });
   sim.RunFor(0.5);
   const int actorA = sim.client(a).LocalActorNumber();
@@ -97,15 +119,15 @@ TEST_F(ReplicationTest, NewcomerGetsLiveObjectsAndBufferedCallsBeforeLiveTraffic
   Join(a, true);
   GameObject* mine = a.Run([&] { return NetworkBridge::Current().Instantiate("Mover", Vec3(0), Identity()); });
   a.Run([&] {
-    mine->GetComponent<NetworkView>()->RPC("Hit", net::RpcTarget::AllBuffered, {Value("buffered")});
-    mine->GetComponent<NetworkView>()->RPC("Hit", net::RpcTarget::All, {Value("missed")});
+    mine->GetComponent<NetworkView>()->RPC(Hit{"buffered"}, net::RpcTarget::AllBuffered);
+    mine->GetComponent<NetworkView>()->RPC(Hit{"missed"}, net::RpcTarget::All);
   });
   sim.RunFor(0.5);
 
   Device& b = AddPlayer("b");
   sim.RunUntil([&] { return sim.client(b).IsConnectedAndReady(); }, 5.0);
   Join(b, false);
-  a.Run([&] { mine->GetComponent<NetworkView>()->RPC("Hit", net::RpcTarget::All, {Value("live")}); });
+  a.Run([&] { mine->GetComponent<NetworkView>()->RPC(Hit{"live"}, net::RpcTarget::All); });
   sim.RunFor(0.5);
   ASSERT_NE(MoverOn(b), nullptr);
   EXPECT_EQ(MoverOn(b)->calls.size(), 2u);
@@ -130,9 +152,63 @@ TEST_F(ReplicationTest, CallToAMethodNobodyAnswersIsLogged) {
   sim.RunUntil([&] { return sim.client(a).IsConnectedAndReady(); }, 5.0);
   Join(a, true);
   GameObject* mine = a.Run([&] { return NetworkBridge::Current().Instantiate("Mover", Vec3(0), Identity()); });
-  a.Run([&] { mine->GetComponent<NetworkView>()->RPC("Nope", net::RpcTarget::All); });
+  const int view = mine->GetComponent<NetworkView>()->viewId();
+  sim.client(a).Rpc(view, "Nope", net::RpcTarget::All, {});
   sim.RunFor(0.2);
   EXPECT_TRUE(a.log().Contains(LogLevel::Error, "RPC method 'Nope' not found"));
+}
+
+TEST_F(ReplicationTest, CallsFromASenderTheRecordDoesNotAllowOrMalformedAreRefusedAndLogged) {
+  Device& a = AddPlayer("a");
+  Device& b = AddPlayer("b");
+  sim.RunUntil([&] { return sim.client(a).IsConnectedAndReady() && sim.client(b).IsConnectedAndReady(); }, 5.0);
+  Join(a, true);
+  Join(b, false);
+  // b owns the object; a is the master client.
+  GameObject* mine = b.Run([&] { return NetworkBridge::Current().Instantiate("Mover", Vec3(0), Identity()); });
+  ASSERT_TRUE(sim.RunUntil([&] { return MoverOn(a) != nullptr; }, 2.0));
+  const int view = mine->GetComponent<NetworkView>()->viewId();
+  const std::string actorA = std::to_string(sim.client(a).LocalActorNumber());
+  const std::string actorB = std::to_string(sim.client(b).LocalActorNumber());
+
+  sim.client(a).Rpc(view, "Repaint", net::RpcTarget::All, {Value(3)});     // not the owner
+  sim.client(b).Rpc(view, "RoundOver", net::RpcTarget::All, {Value(1)});   // not the master
+  sim.client(b).Rpc(view, "Repaint", net::RpcTarget::All, {Value(12)});    // out of bounds
+  sim.client(b).Rpc(view, "Hit", net::RpcTarget::All, {});                 // too few
+  sim.client(b).Rpc(view, "Repaint", net::RpcTarget::All, {Value(4)});     // fine
+  sim.client(a).Rpc(view, "RoundOver", net::RpcTarget::All, {Value(2)});   // fine
+  sim.RunFor(0.5);
+  const std::vector<std::string> accepted{"paint 4", "round 2"};
+  EXPECT_EQ(MoverOn(a)->calls, accepted);
+  EXPECT_EQ(MoverOn(b)->calls, accepted);
+  for (Device* d : {&a, &b}) {
+    EXPECT_TRUE(d->log().Contains(LogLevel::Warning, "Refused Repaint from actor " + actorA + " on 'Mover': only the owner of the object may send it"));
+    EXPECT_TRUE(d->log().Contains(LogLevel::Warning, "Refused RoundOver from actor " + actorB + " on 'Mover': only the master client may send it"));
+    EXPECT_TRUE(d->log().Contains(LogLevel::Warning, "Refused Repaint from actor " + actorB + " on 'Mover': Repaint: 'colour' must be within 0 .. 9, got 12"));
+    EXPECT_TRUE(d->log().Contains(LogLevel::Warning, "Refused Hit from actor " + actorB + " on 'Mover': Hit: expected 1 argument, got 0"));
+  }
+}
+
+TEST_F(ReplicationTest, ABufferedMasterCallStillCountsForANewcomerAfterThatMasterHasLeft) {
+  Device& a = AddPlayer("a");
+  Device& b = AddPlayer("b");
+  sim.RunUntil([&] { return sim.client(a).IsConnectedAndReady() && sim.client(b).IsConnectedAndReady(); }, 5.0);
+  Join(a, true);
+  Join(b, false);
+  // A room object outlives its creator; the master's buffered call stays with it.
+  GameObject* shared = a.Run([&] { return NetworkBridge::Current().InstantiateSceneObject("Mover", Vec3(0), Identity()); });
+  ASSERT_NE(shared, nullptr);
+  a.Run([&] { shared->GetComponent<NetworkView>()->RPC(RoundOver{5}, net::RpcTarget::AllBuffered); });
+  sim.RunFor(0.3);
+  sim.client(a).LeaveRoom();
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(b).IsMasterClient(); }, 2.0));
+
+  Device& c = AddPlayer("c");
+  sim.RunUntil([&] { return sim.client(c).IsConnectedAndReady(); }, 5.0);
+  Join(c, false);
+  sim.RunFor(0.5);
+  ASSERT_NE(MoverOn(c), nullptr);
+  EXPECT_EQ(MoverOn(c)->calls, (std::vector<std::string>{"round 5"}));
 }
 
 // A scripted run with weather: two players, objects, calls and streams.
@@ -153,7 +229,7 @@ std::string TrafficOfScriptedRun(std::uint64_t seed) {
   for (int i = 0; i < 30; ++i) {
     a.Run([&] {
       obj->transform().SetPosition(Vec3(static_cast<float>(i), 0, 0));
-      obj->GetComponent<NetworkView>()->RPC("Hit", net::RpcTarget::Others, {Value(std::to_string(i))});
+      obj->GetComponent<NetworkView>()->RPC(Hit{std::to_string(i)}, net::RpcTarget::Others);
     });
     sim.RunFor(0.05);
   }
