@@ -10,6 +10,7 @@
 
 #include "match/color.h"
 #include "match/match_enums.h"
+#include "match/properties_keys.h"
 #include "platform/net/message_record.h"
 
 enum class KillFeedMessageType : std::int32_t { WeaponKillEvent = 0, TeamHighlightMessage = 1, Message = 2 };
@@ -32,7 +33,7 @@ struct KillFeed {
 // part, the rest of the text and the team; a plain line its text alone.
 struct zt_KillFeedEvent {
   static constexpr std::string_view kName = "KillFeed";
-  static constexpr std::uint8_t kCode = 106;
+  static constexpr std::uint8_t kCode = PropertiesKeys::KillFeedEvent;
   // Any player posts the kills it scores and its own join; the feed checks the rest.
   static constexpr platform::net::Sender kSender = platform::net::Sender::Anyone;
 
@@ -49,7 +50,7 @@ struct zt_KillFeedEvent {
     using R = zt_KillFeedEvent;
     return std::tuple{Field("mt", &R::mt).Range(0, 2),          Field("killer", &R::killer).MaxLength(256),
                       Field("killed", &R::killed).MaxLength(256), Field("message", &R::message).MaxLength(512),
-                      Field("gunid", &R::gunid).Range(0, 1000),   Field("team", &R::team).Range(0, 3),
+                      Field("gunid", &R::gunid),                  Field("team", &R::team).Range(0, 3),
                       Field("headshot", &R::headshot)};
   }
   bool Check(std::string& error) const;

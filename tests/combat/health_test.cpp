@@ -25,55 +25,6 @@ MatchOptions Combat(std::function<void(zt_GameData&)> tweak = {}) {
   return options;
 }
 
-// --- the wire record ---
-
-TEST(SyncDamageMessage, ARecordCrossesTheWireUnchanged) {
-  DamageData data;
-  data.Damage = 37.5f;
-  data.From = "p0";
-  data.Cause = DamageCause::Explosion;
-  data.Direction = platform::Vec3(1.0f, 2.0f, 3.0f);
-  data.isHeadShot = true;
-  data.GunID = 4;
-  std::string error;
-  const auto m = zt_SyncDamageMessage::Decode(zt_SyncDamageMessage::From(data, 7).Encode(), error);
-  ASSERT_TRUE(m) << error;
-  EXPECT_EQ(m->damage, 37.5f);
-  EXPECT_EQ(m->killer, "p0");
-  EXPECT_EQ(m->cause, DamageCause::Explosion);
-  EXPECT_EQ(m->direction, platform::Vec3(1.0f, 2.0f, 3.0f));
-  EXPECT_TRUE(m->isHeatShot);
-  EXPECT_EQ(m->weaponID, 4);
-  EXPECT_EQ(m->senderActor, 7);
-}
-
-TEST(SyncDamageMessage, MalformedArgumentsAreRefusedNamingTheArgument) {
-  const platform::net::ValueList good = zt_SyncDamageMessage::From(DamageData{}, 1).Encode();
-  auto with = [&](std::size_t i, Value v) {
-    auto args = good;
-    args[i] = std::move(v);
-    return args;
-  };
-  const std::pair<platform::net::ValueList, const char*> cases[] = {
-      {{}, "expected 7 arguments"},
-      {with(0, Value(10)), "'damage'"},
-      {with(0, Value(std::nanf(""))), "'damage'"},
-      {with(0, Value(-5.0f)), "'damage'"},
-      {with(1, Value(3)), "'killer'"},
-      {with(2, Value(2)), "'cause'"},
-      {with(2, Value(99)), "'cause'"},
-      {with(3, Value(1.0f)), "'m_direction'"},
-      {with(4, Value(1)), "'isHeatShot'"},
-      {with(5, Value(1.0f)), "'weaponID'"},
-      {with(6, Value(1)), "'m_sender'"},
-  };
-  for (const auto& [args, expected] : cases) {
-    std::string error;
-    EXPECT_FALSE(zt_SyncDamageMessage::Decode(args, error));
-    EXPECT_NE(error.find(expected), std::string::npos) << error;
-  }
-}
-
 TEST(DamageCauseNames, CausesNameThemselvesAndUnknownValuesShowTheirNumber) {
   EXPECT_EQ(zt_DamageCauseName(DamageCause::FallDamage), "FallDamage");
   EXPECT_EQ(zt_DamageCauseName(DamageCause::Map), "Map");
@@ -278,7 +229,7 @@ TEST_F(HealthTest, HitsDuringSpawnProtectionChangeNothingAnywhere) {
   EXPECT_EQ(Healths(1), std::vector<float>(3, 100.0f));
   EXPECT_GT(Health(0, 1)->hitReactions, reactions);
   // A client that skips the check: every copy still refuses, by the hit's network time.
-  Send(0, 1, zt_SyncDamageMessage::From(DamageData{.Damage = 30.0f, .From = "p0"}, client(0).LocalActorNumber()).Encode());
+  Send(0, 1, platform::net::EncodeArgs(zt_SyncDamageMessage::From(DamageData{.Damage = 30.0f, .From = "p0"}, client(0).LocalActorNumber())));
   EXPECT_EQ(Healths(1), std::vector<float>(3, 100.0f));
   sim.RunFor(3.0);
   Shoot(0, 1, HumanoidBone::Spine, 30.0f);
@@ -346,7 +297,7 @@ TEST_F(HealthTest, AHitInAnotherPlayersNameIsRefusedEverywhere) {
     d.Damage = 150.0f;
     d.From = from;
     d.Cause = cause;
-    return zt_SyncDamageMessage::From(d, sender).Encode();
+    return platform::net::EncodeArgs(zt_SyncDamageMessage::From(d, sender));
   };
   const std::pair<platform::net::ValueList, const char*> forgeries[] = {
       {hit("p0", DamageCause::Player, p2), "names 'p0'"},

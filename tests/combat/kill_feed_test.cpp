@@ -113,13 +113,15 @@ TEST_F(KillFeedTest, EntriesStackNewestFirstAndLeaveAfterTenSecondsAndAFade) {
 TEST_F(KillFeedTest, BrokenEntriesAreRefusedWithAWarning) {
   StartMatch(1, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), WithCombat({.countdown = false}));
   const std::size_t before = feed(0)->Entries().size();
-  On(0, [] {
-    zt_KillFeed::Instance()->OnMessageReceive(platform::net::Table{{"mt", platform::net::Value(0)}, {"killer", platform::net::Value("x")}});
-    zt_KillFeed::Instance()->OnMessageReceive(platform::net::Table{{"mt", platform::net::Value(9)}});
-  });
+  using platform::net::Table;
+  using platform::net::Value;
+  for (const Table& broken : {Table{{"mt", Value(0)}, {"killer", Value("x")}}, Table{{"mt", Value(9)}}, Table{{"message", Value("no kind")}}})
+    client(0).RaiseEvent(zt_KillFeedEvent::kCode, Value(broken), {.receivers = platform::net::ReceiverGroup::All});
+  sim.RunFor(0.3);
   EXPECT_EQ(feed(0)->Entries().size(), before);
-  EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "Ignored a kill feed entry: a kill without"));
-  EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "unknown message type 9"));
+  EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "Refused KillFeed (event 106) from actor 1: KillFeed: a kill without"));
+  EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "KillFeed: 'mt' must be within 0 .. 2, got 9"));
+  EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "KillFeed: 'mt' is missing"));
 }
 
 // --- local kill notices ---

@@ -147,9 +147,10 @@ TEST_F(ReplicationTest, WeaponBlockHidesTheCopysWeaponAndReachesAPlayerWhoJoinsL
 TEST_F(ReplicationTest, ACallOnTheCopyFromSomebodyOtherThanItsOwnerIsRefused) {
   TwoPlayers("TDM", 1, 2);
   // Device 1 tries to make device 0's character look blocked everywhere.
-  On(1, [&] { CopyOf(1, 0)->GetComponent<platform::NetworkView>()->RPC(zt_PlayerNetwork::kRPCSetWBlocked, platform::net::RpcTarget::Others, {Value(true)}); });
+  On(1, [&] { CopyOf(1, 0)->GetComponent<platform::NetworkView>()->RPC(zt_WeaponBlockedMessage{true}, platform::net::RpcTarget::Others); });
   sim.RunFor(0.5);
-  EXPECT_TRUE(device(0).log().Contains("who does not own it, is refused"));
+  EXPECT_TRUE(device(0).log().Contains("Refused RPCSetWBlocked from actor 2 on '"));
+  EXPECT_TRUE(device(0).log().Contains("only the owner of the object may send it"));
   EXPECT_FALSE(Net(Own(0))->isWeaponBlocked);
 }
 

@@ -182,13 +182,13 @@ TEST_F(ControllerTest, MasterOnlyCallsFromAnyoneElseAreIgnored) {
   for (const Call& c : calls)
     On(1, [&] {
       platform::NetworkView* view = c.onClock ? zt_MatchTimeManager::Instance()->networkView() : zt_GameManager::Instance()->networkView();
-      view->RPC(c.method, platform::net::RpcTarget::All, {Value(c.arg)});
+      client(1).Rpc(view->viewId(), c.method, platform::net::RpcTarget::All, {Value(c.arg)});
     });
   sim.RunFor(4.0);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing);
     for (const Call& c : calls)
-      EXPECT_TRUE(device(i).log().Contains(platform::LogLevel::Warning, std::string("Ignored \"") + c.method + "\" from player #2, who is not the master client."))
+      EXPECT_TRUE(device(i).log().Contains(platform::LogLevel::Warning, std::string("Refused ") + c.method + " from actor 2 on '"))
           << c.method << " on " << i;
     EXPECT_NE(ui(i)->waitingText.text, "STARTING MATCH...");
     EXPECT_NEAR(timer(i)->CurrentTime, before - 4.0f, 0.1f);

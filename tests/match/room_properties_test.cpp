@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "match/extensions_properties.h"
+#include "match/kill_feed_message.h"
 #include "match/network_facade.h"
 #include "match/network_helper.h"
 #include "room_fixture.h"
@@ -11,6 +12,22 @@ namespace {
 using platform::net::Table;
 using platform::net::Value;
 using namespace PropertiesKeys;
+
+// Stand-ins for the chat line and the waiting room's start, shaped as the game's records are.
+struct ChatLine {
+  static constexpr std::string_view kName = "ChatLine";
+  static constexpr std::uint8_t kCode = ChatEvent;
+  static constexpr platform::net::Sender kSender = platform::net::Sender::Anyone;
+  std::string text;
+  static constexpr auto Fields() { return std::tuple{platform::net::Field("text", &ChatLine::text)}; }
+};
+struct StartGame {
+  static constexpr std::string_view kName = "StartGame";
+  static constexpr std::uint8_t kCode = WaitingStartGame;
+  static constexpr platform::net::Sender kSender = platform::net::Sender::MasterClient;
+  std::int32_t i = 0;
+  static constexpr auto Fields() { return std::tuple{platform::net::Field("i", &StartGame::i)}; }
+};
 
 class PropertiesTest : public RoomFixture {};
 
@@ -138,21 +155,24 @@ TEST(RoomPropertiesDecodeTest, EmptyPasswordIsPublicAndMissingKeysSkipTheRoom) {
   });
 }
 
-TEST_F(PropertiesTest, EventsReachTheirCallbacksAndTheKillFeedTakesItsOwn) {
+TEST_F(PropertiesTest, EventsReachTheCallbacksOfTheirRecordFromTheSendersItAllows) {
   MakeRoom(2);
-  std::vector<std::string> chat, feed;
+  std::vector<std::string> seen;
   On(1, [&] {
-    zt_NetworkFacade::AddCallback(ChatEvent, [&](const Table& t) { chat.push_back(t.Get("text").AsString()); });
-    zt_NetworkFacade::AddCallback(KillFeedEvent, [&](const Table&) { chat.push_back("feed reached a callback"); });
-    zt_NetworkFacade::SetKillFeedReceiver([&](const Table& t, int) { feed.push_back(t.Get("k").AsString()); });
+    zt_NetworkFacade::On<ChatLine>([&](const ChatLine& m, const zt_EventInfo& info) { seen.push_back(m.text + " from " + std::to_string(info.senderActor)); });
+    zt_NetworkFacade::On<StartGame>([&](const StartGame& m, const zt_EventInfo&) { seen.push_back("start " + std::to_string(m.i)); });
   });
   On(0, [&] {
-    zt_NetworkFacade::SendDataOverNetwork(ChatEvent, Table{{"text", Value("hi")}});
-    zt_NetworkFacade::SendDataOverNetwork(KillFeedEvent, Table{{"k", Value("a>b")}});
+    zt_NetworkFacade::Send(ChatLine{"hi"});
+    zt_NetworkFacade::Send(zt_KillFeedMessage::Line("a feed line is no chat"));
+    zt_NetworkFacade::Send(StartGame{1});
   });
+  On(1, [&] { zt_NetworkFacade::Send(StartGame{2}); });  // not the master client
+  client(0).RaiseEvent(ChatEvent, Value(Table{{"text", Value(3)}}), {});
   sim.RunFor(0.3);
-  EXPECT_EQ(chat, (std::vector<std::string>{"hi"}));
-  EXPECT_EQ(feed, (std::vector<std::string>{"a>b"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"hi from 1", "start 1"}));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Refused StartGame (event 104) from actor 2: only the master client may send it"));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Refused ChatLine (event 105) from actor 1: ChatLine: 'text' must be a string"));
 }
 
 TEST_F(PropertiesTest, KickIsObeyedOnlyFromTheMasterClient) {
@@ -179,13 +199,13 @@ TEST_F(LossyPropertiesTest, WaitingRoomAndDemolitionEventsSurviveALossyLink) {
   MakeRoom(2);
   int start = 0, chat = 0;
   On(1, [&] {
-    zt_NetworkFacade::AddCallback(WaitingStartGame, [&](const Table&) { ++start; });
-    zt_NetworkFacade::AddCallback(ChatEvent, [&](const Table&) { ++chat; });
+    zt_NetworkFacade::On<StartGame>([&](const StartGame&, const zt_EventInfo&) { ++start; });
+    zt_NetworkFacade::On<ChatLine>([&](const ChatLine&, const zt_EventInfo&) { ++chat; });
   });
   for (int i = 0; i < 40; ++i)
     On(0, [&] {
-      zt_NetworkFacade::SendDataOverNetwork(WaitingStartGame, Table{{"i", Value(i)}});
-      zt_NetworkFacade::SendDataOverNetwork(ChatEvent, Table{{"i", Value(i)}});
+      zt_NetworkFacade::Send(StartGame{i});
+      zt_NetworkFacade::Send(ChatLine{std::to_string(i)});
     });
   sim.RunFor(10.0);
   EXPECT_EQ(start, 40);
