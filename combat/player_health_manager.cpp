@@ -454,7 +454,9 @@ void zt_PlayerHealthManager::Regenerate() {
     nextHealthSend = now + 1.0;
     if (pendingRegeneration > 0.0f) {
       if (platform::NetworkView* view = networkView())
-        view->RPC(zt_PickUpHealthMessage{health + pendingRegeneration, pendingRegeneration}, platform::net::RpcTarget::All);
+        // Buffered like the hits, so that a newcomer's copy replays the healing between them and
+        // does not die of hits the player survived.
+        view->RPC(zt_PickUpHealthMessage{health + pendingRegeneration, pendingRegeneration}, platform::net::RpcTarget::AllBuffered);
       pendingRegeneration = 0.0f;
     }
   }

@@ -315,6 +315,33 @@ TEST_F(HealthTest, AHitInAnotherPlayersNameIsRefusedEverywhere) {
   EXPECT_EQ(Prop(0, 2, "Kills"), 1);
 }
 
+TEST_F(HealthTest, ALateJoinerSeesAHurtThenHealedPlayerAliveAndCanHitIt) {
+  AddPlayer("p0", Combat());
+  AddPlayer("p1", Combat());
+  AddPlayer("p2", Combat());
+  Host(0, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht));
+  Join(1);
+  JoinTeams({1, 2});
+  sim.RunFor(3.5);
+  // 60 then, after healing, 45: more than the whole health in hits, yet p1 lives.
+  Shoot(0, 1, HumanoidBone::Spine, 60.0f);
+  sim.RunFor(20.0);
+  Shoot(0, 1, HumanoidBone::Spine, 45.0f);
+  ASSERT_NE(Health(1, 1), nullptr);
+  ASSERT_FALSE(Health(1, 1)->dead);
+  const float healthNow = Health(1, 1)->health;
+  Join(2);
+  ASSERT_TRUE(sim.RunUntil([&] { return Health(2, 1) != nullptr; }, 2.0));
+  sim.RunFor(1.0);
+  ASSERT_NE(Health(2, 1), nullptr);
+  EXPECT_FALSE(Health(2, 1)->dead);
+  EXPECT_EQ(Health(2, 1)->health, Health(1, 1)->health);
+  EXPECT_LE(Health(2, 1)->health, healthNow + 10.0f);
+  Shoot(2, 1, HumanoidBone::Spine, 5.0f);
+  EXPECT_EQ(Health(1, 1)->health, Health(2, 1)->health);
+  EXPECT_EQ(Health(0, 1)->health, Health(2, 1)->health);
+}
+
 TEST_F(HealthTest, CopiesFollowTheOwnerThroughRegenerationAndHits) {
   ThreePlayers();
   Shoot(0, 1, HumanoidBone::Spine, 80.0f);
