@@ -1,0 +1,58 @@
+// Arbitrary bytes decoded as every declared message: the value decoder and each record's checked
+// decoding must refuse or accept without reading out of bounds or overflowing, and a record that
+// is accepted must encode back to a message that decodes to the same record.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "combat/player_messages.h"
+#include "match/kill_feed_message.h"
+#include "match/match_messages.h"
+#include "platform/net/codec.h"
+#include "platform/net/message_record.h"
+
+namespace {
+
+using platform::net::Value;
+
+template <typename R>
+void Check(const Value& message) {
+  std::string error;
+  if constexpr (platform::net::EventRecord<R>) {
+    if (!message.IsTable()) return;
+    const auto record = platform::net::DecodeTable<R>(message.AsTable(), error);
+    if (!record) return;
+    const auto again = platform::net::DecodeTable<R>(platform::net::EncodeTable(*record), error);
+    if (!again || !platform::net::SameFields(*record, *again)) {
+      std::fprintf(stderr, "%s changed on a round trip of %s: %s\n", std::string(R::kName).c_str(), message.ToString().c_str(), error.c_str());
+      std::abort();
+    }
+  } else {
+    if (!message.IsList()) return;
+    const auto record = platform::net::DecodeArgs<R>(message.AsList(), error);
+    if (!record) return;
+    const auto again = platform::net::DecodeArgs<R>(platform::net::EncodeArgs(*record), error);
+    if (!again || !platform::net::SameFields(*record, *again)) {
+      std::fprintf(stderr, "%s changed on a round trip of %s: %s\n", std::string(R::kName).c_str(), message.ToString().c_str(), error.c_str());
+      std::abort();
+    }
+  }
+}
+
+template <typename... R>
+void CheckAll(const Value& message) {
+  (Check<R>(message), ...);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Value message;
+  if (!platform::net::TryDecode(std::span<const std::uint8_t>(data, size), message, nullptr)) return 0;
+  CheckAll<zt_MatchStateMessage, zt_SyncGameMessage, zt_CountDownMessage, zt_StartTimeMessage, zt_KillFeedEvent, zt_SyncDamageMessage,
+           zt_PickUpHealthMessage, zt_SyncHealthMessage, zt_SpawnProtectionMessage, zt_FireSyncMessage, zt_FireGrenadeMessage,
+           zt_SyncOffAmmoGrenadeMessage, zt_WeaponBlockedMessage>(message);
+  return 0;
+}
