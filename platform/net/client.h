@@ -15,13 +15,16 @@
 //
 // A client must outlive its own callbacks: destroying it from inside Dispatch is not supported.
 // Destroying it elsewhere is a silent departure: the room sees the player leave.
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/net/callbacks.h"
+#include "platform/net/client_messages.h"
 #include "platform/net/room_view.h"
 #include "platform/net/service.h"
 #include "platform/net/types.h"
@@ -169,7 +172,42 @@ class NetworkClient {
   bool Send(Value message, bool reliable = true);
   void Handle(const Delivery& delivery);
   void HandleMessage(const Value& message);
-  void HandleJoinedRoom(MessageReader& msg);
+  // Decodes a message whose kind belongs to `needs` (nullopt: any connected state) and hands it to
+  // `handle`; in any other state it is stale and dropped unread.
+  template <typename Message>
+  void Route(MessageReader& msg, std::optional<ClientState> needs, Message (*decode)(MessageReader&),
+             void (NetworkClient::*handle)(const Message&));
+  void Route(std::optional<ClientState> needs, void (NetworkClient::*handle)());
+
+  // One handler per message kind, called with the whole message decoded.
+  // Connection and lobby (client_session_handlers.cpp).
+  void HandleDisconnected(const DisconnectedMessage& m);
+  void HandleConnectedToMaster(const ConnectedToMasterMessage& m);
+  void HandlePong(const PongMessage& m);
+  void HandleJoinedLobby();
+  void HandleLeftLobby();
+  void HandleRoomList(const RoomListMessage& m);
+  void HandleFriendList(const FriendListMessage& m);
+  // Joining and leaving, the members and the room's own state (client_room_handlers.cpp).
+  void HandleJoinedRoom(const JoinedRoomMessage& m);
+  void HandleCreateRoomFailed(const JoinFailedMessage& m);
+  void HandleJoinRoomFailed(const JoinFailedMessage& m);
+  void HandleJoinRandomFailed(const JoinFailedMessage& m);
+  void HandleLeftRoom();
+  void HandlePlayerEntered(const PlayerEnteredMessage& m);
+  void HandlePlayerLeft(const PlayerLeftMessage& m);
+  void HandleNicknameChanged(const NicknameChangedMessage& m);
+  void HandlePropertiesChanged(const PropertiesChangedMessage& m);
+  void HandlePropertiesRefused(const PropertiesRefusal& refusal);
+  void HandleRoomOptionsChanged(const RoomOptionsChangedMessage& m);
+  // Networked objects, calls, events and streams (client_traffic_handlers.cpp).
+  void HandleRpcCalled(const RpcCall& call);
+  void HandleEventRaised(const EventData& event);
+  void HandleInstantiated(const InstantiateInfo& info);
+  void HandleDestroyed(const DestroyInfo& info);
+  void HandleStreamUpdate(const StreamData& data);
+  void HandleOperationRefused(const OperationRefusedMessage& m);
+
   void ApplyProperties(int targetActor, const Table& changes);
   void ResetRoom();
   void BecomeDisconnected(DisconnectCause cause);
@@ -199,5 +237,15 @@ class NetworkClient {
   bool friendLookupPending_ = false;
   std::string lastError_;
 };
+
+template <typename F>
+void NetworkClient::Notify(F&& call) {
+  // A listener removed by an earlier listener of the same notice is skipped; one added is not
+  // called until the next notice.
+  const std::vector<NetworkCallbacks*> snapshot = listeners_;
+  for (NetworkCallbacks* listener : snapshot) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) call(*listener);
+  }
+}
 
 }  // namespace platform::net

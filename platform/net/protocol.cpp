@@ -77,4 +77,10 @@ const Value& MessageReader::Expect(Value::Type type) {
   return v;
 }
 
+void MessageReader::FailField(std::size_t field, const char* fault, std::optional<std::size_t> entry) const {
+  std::string where = std::string(ToString(kind_)) + " message field " + std::to_string(field);
+  if (entry) where += " entry " + std::to_string(*entry);
+  throw ProtocolError(where + ": " + fault);
+}
+
 }  // namespace platform::net

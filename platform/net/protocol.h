@@ -3,7 +3,10 @@
 // with the codec; the service never trusts a field that names the sender.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/net/codec.h"
 #include "platform/net/value.h"
@@ -102,8 +105,43 @@ class MessageReader {
   const IntArray& Ints() { return Expect(Value::Type::IntArray).AsIntArray(); }
   const StringArray& Strings() { return Expect(Value::Type::StringArray).AsStringArray(); }
 
+  // The next field through decode (a function of const Value&); a failure is named by field.
+  template <typename Decode>
+  auto Decoded(Decode decode) {
+    const std::size_t field = next_;
+    const Value& v = Any();
+    try {
+      return decode(v);
+    } catch (const ProtocolError& e) {
+      FailField(field, e.what());
+    } catch (const ValueTypeError& e) {
+      FailField(field, e.what());
+    }
+  }
+
+  // The next field, a list, with every element through decode; a failure is named by field and
+  // element.
+  template <typename Decode>
+  auto Entries(Decode decode) {
+    const std::size_t field = next_;
+    const ValueList& list = List();
+    std::vector<std::invoke_result_t<Decode&, const Value&>> out;
+    out.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      try {
+        out.push_back(decode(list[i]));
+      } catch (const ProtocolError& e) {
+        FailField(field, e.what(), i);
+      } catch (const ValueTypeError& e) {
+        FailField(field, e.what(), i);
+      }
+    }
+    return out;
+  }
+
  private:
   const Value& Expect(Value::Type type);
+  [[noreturn]] void FailField(std::size_t field, const char* fault, std::optional<std::size_t> entry = {}) const;
   const ValueList* list_;
   std::size_t next_ = 1;
   MessageKind kind_;
