@@ -17,8 +17,8 @@ namespace zt_BotLimits {
 // A bot starts with 100; the bound leaves designers room without letting a peer plant a number
 // whose next hit wraps around.
 inline constexpr int kMaxHealth = 10000;
-// The hardest single hit is a head shot's or a blast's hundred-odd; out-of-bounds areas hurt by the
-// thousand.
+// The hardest single hits (a head shot, a blast, a heavy gun) are a hundred-odd; the bound leaves
+// room for whatever designers add.
 inline constexpr int kMaxDamage = 100000;
 inline constexpr std::size_t kMaxNameLength = 32;     // bot names are short given names
 inline constexpr std::size_t kMaxWeaponNameLength = 64;
@@ -31,8 +31,8 @@ inline constexpr double kMaxViewId = std::numeric_limits<std::int32_t>::max();
 // A hit on a bot, sent to everyone (the sender included), who all apply it in the order the room
 // relays it. Anyone may hurt a bot; the kill is the sender's. A hit in a bot's name ("fromBot")
 // comes from the master client alone, and then `attackerView` is the shooting bot's view. For a
-// player's hit the view is at most a hint: the bot turns on the sender's own body whatever it
-// names. -1 is "no body yet" (a player's view before its first spawn).
+// player's hit only a view of the sender's own is taken; any other stands for the sender's body.
+// -1 is "no body yet" (what a player names before its first spawn).
 struct zt_BotDamageMessage {
   static constexpr std::string_view kName = "RpcDoDamage";
   static constexpr platform::net::Sender kSender = platform::net::Sender::Anyone;
@@ -112,7 +112,8 @@ struct zt_AllBotsStatsMessage {
   }
 };
 
-// The gun a bot carries, as an index into its own list of guns (which the receiver checks).
+// The gun a bot carries, as an index into its own short list of guns (which the receiver checks
+// against the list).
 struct zt_BotWeaponMessage {
   static constexpr std::string_view kName = "SyncAIWeapon";
   static constexpr platform::net::Sender kSender = platform::net::Sender::MasterClient;
