@@ -93,9 +93,10 @@ class AIBody {
   virtual platform::Vec3 TargetActualPosition() const = 0;  // only asked with a target
   virtual const std::vector<AICandidate>& Candidates() const = 0;
   virtual bool IsCandidateTarget(std::size_t index) const = 0;
-  // announce: tell the other clients ("SyncTargetAI"); otherwise the target is set here only.
+  // announce: the master tells the other clients (zt_BotTargetMessage); otherwise, and on any other
+  // client, the target is set here only.
   virtual void TakeCandidate(std::size_t index, bool announce) = 0;
-  // toAll: the other clients are told and the call also reaches this one.
+  // toAll: the master tells the other clients too; elsewhere only this copy forgets.
   virtual void ResetTarget(bool toAll) = 0;
 
   virtual void SetDestination(const platform::Vec3& position, float stoppingDistance) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bots/ai_shooter_agent.h"
+#include "bots/bot_messages.h"
 #include "match/extensions_properties.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
@@ -258,7 +259,7 @@ void zt_AIMananger::SendBotStat(const std::string& botName, int value, BotStatCo
   auto* c = client();
   if (!c || !c->InRoom()) return;
   if (platform::NetworkView* view = networkView())
-    view->RPC("SyncBotStat", platform::net::RpcTarget::Others, {botName, value, Value::Byte(static_cast<std::uint8_t>(cmd))});
+    view->RPC(zt_BotStatMessage{botName, value, cmd}, platform::net::RpcTarget::Others);
 }
 
 void zt_AIMananger::SetBotKill(const std::string& killer) {
@@ -313,7 +314,7 @@ std::string zt_AIMananger::EncodeStatistics() const { return zt_BotsStatsText::E
 
 void zt_AIMananger::ReceiveAllBotsStats(const std::string& stats) {
   auto parsed = zt_BotsStatsText::Parse(stats);
-  for (const std::string& error : parsed.errors) device().log().Warning("SyncAllBotsStats: " + error);
+  for (const std::string& error : parsed.errors) device().log().Warning(std::string(zt_AllBotsStatsMessage::kName) + ": " + error);
   BotsStatistics = std::move(parsed.entries);
   for (const BotsStats& s : BotsStatistics) std::erase(BotsNames, s.Name);
   device().log().Info("Received bot info count: " + std::to_string(BotsStatistics.size()));
@@ -323,7 +324,7 @@ void zt_AIMananger::ReceiveAllBotsStats(const std::string& stats) {
 }
 
 void zt_AIMananger::SendAllBotsStats(const Player& player) {
-  if (platform::NetworkView* view = networkView()) view->RPC("SyncAllBotsStats", player, {EncodeStatistics()});
+  if (platform::NetworkView* view = networkView()) view->RPC(zt_AllBotsStatsMessage{EncodeStatistics()}, player);
 }
 
 void zt_AIMananger::OnPlayerEntered(const Player& player) {
@@ -334,39 +335,15 @@ void zt_AIMananger::OnPlayerEntered(const Player& player) {
 void zt_AIMananger::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc(*this, "SyncBotStat", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    std::string name;
-    int value = 0;
-    std::uint8_t cmd = 0;
-    if (args.size() < 3 || !args[0].TryGetString(name) || !args[1].TryGetInt(value) || !args[2].TryGetByte(cmd)) {
-      device().log().Warning("SyncBotStat from actor " + std::to_string(info.senderActor) + " is malformed and was ignored");
-      return;
-    }
-    if (cmd > static_cast<std::uint8_t>(BotStatCommand::NewView)) return;
-    const auto command = static_cast<BotStatCommand>(cmd);
-    // Removing a bot and moving it to a new object are the roster's own decisions.
-    if (command == BotStatCommand::Remove || command == BotStatCommand::NewView) {
-      auto* c = client();
-      if (c && c->MasterClient().ActorNumber() != info.senderActor) {
-        device().log().Warning("SyncBotStat " + std::to_string(cmd) + " can only come from the master client, not from actor " + std::to_string(info.senderActor));
-        return;
-      }
-    }
-    ApplyBotStat(name, value, command);
+  view->RegisterRpc<zt_BotStatMessage>(*this, [this, view](const zt_BotStatMessage& change, const platform::RpcInfo& info) {
+    // A bot's kill is reported by its victim's client; its death, its removal and its move to a
+    // new object are the roster's own, which the master keeps.
+    if (change.command != BotStatCommand::Kill && !info.senderWasMaster)
+      return view->Refuse(zt_BotStatMessage::kName, info, "only the master client may count a bot's death, remove a bot or move it");
+    ApplyBotStat(change.bot, change.value, change.command);
   });
-  view->RegisterRpc(*this, "SyncAllBotsStats", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    std::string stats;
-    if (args.empty() || !args[0].TryGetString(stats)) {
-      device().log().Warning("SyncAllBotsStats from actor " + std::to_string(info.senderActor) + " carries no text and was ignored");
-      return;
-    }
-    auto* c = client();
-    if (c && c->MasterClient().ActorNumber() != info.senderActor) {
-      device().log().Warning("SyncAllBotsStats can only come from the master client, not from actor " + std::to_string(info.senderActor));
-      return;
-    }
-    ReceiveAllBotsStats(stats);
-  });
+  view->RegisterRpc<zt_AllBotsStatsMessage>(*this,
+                                            [this](const zt_AllBotsStatsMessage& table, const platform::RpcInfo&) { ReceiveAllBotsStats(table.stats); });
 }
 
 // --- taking the roster over ---

@@ -69,7 +69,7 @@ class zt_AIMananger : public zt_NetworkHelper, public zt_IBotKillCredit {
   const BotsStats* FindStat(const std::string& name) const;
   std::vector<PlayersSlots>* SlotsOf(Team team);
 
-  // Applies one "SyncBotStat" command to this client's table.
+  // Applies one statistics change (zt_BotStatMessage) to this client's table.
   void ApplyBotStat(const std::string& botName, int value, BotStatCommand cmd);
   // The table as the text the master hands to newcomers.
   std::string EncodeStatistics() const;

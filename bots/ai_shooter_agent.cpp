@@ -7,6 +7,7 @@
 #include "bots/ai_manager.h"
 #include "bots/ai_shooter_health.h"
 #include "bots/ai_shooter_weapon.h"
+#include "bots/bot_messages.h"
 #include "match/extensions_properties.h"
 #include "match/game_manager.h"
 #include "match/match_time_manager.h"
@@ -52,17 +53,18 @@ class zt_AIShooterAgent::Body final : public AIBody {
     if (i >= a.PlayersInRoom.size() || !a.PlayersInRoom[i]) return;
     platform::GameObject& object = *a.PlayersInRoom[i];
     a.target_ = platform::Ref<platform::GameObject>(object);
-    if (!announce) return;
+    // The master runs the bot; a copy elsewhere only follows its own guess until told.
+    if (!announce || !a.IsMaster()) return;
     platform::GameObject& root = object.transform().root().gameObject();
     if (platform::NetworkView* view = zt_NetworkHelper::GetNetworkView(root); view && view->viewId() != 0) {
-      if (platform::NetworkView* own = a.networkView()) own->RPC("SyncTargetAI", platform::net::RpcTarget::Others, {view->viewId()});
+      if (platform::NetworkView* own = a.networkView()) own->RPC(zt_BotTargetMessage{view->viewId()}, platform::net::RpcTarget::Others);
     } else {
       a.device().log().Info("The target " + root.name() + " has no network view");
     }
   }
   void ResetTarget(bool toAll) override {
     a.target_ = nullptr;
-    if (platform::NetworkView* own = a.networkView(); own && toAll) own->RPC("ResetTarget", platform::net::RpcTarget::Others);
+    if (platform::NetworkView* own = a.networkView(); own && toAll && a.IsMaster()) own->RPC(zt_BotResetTargetMessage{}, platform::net::RpcTarget::Others);
   }
 
   bool Steering() const { return a.nav_ && a.nav_->enabled() && a.IsMaster(); }
@@ -414,18 +416,14 @@ void zt_AIShooterAgent::OnSerializeView(platform::NetworkStream& stream, const p
 void zt_AIShooterAgent::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc(*this, "SyncTargetAI", [this](const platform::net::ValueList& args, const platform::RpcInfo&) {
-    int id = 0;
-    if (args.empty() || !args[0].TryGetInt(id)) return;
+  view->RegisterRpc<zt_BotTargetMessage>(*this, [this](const zt_BotTargetMessage& m, const platform::RpcInfo&) {
     auto* bridge = platform::NetworkBridge::Find(device());
-    platform::NetworkView* targetView = bridge ? bridge->FindView(id) : nullptr;
+    platform::NetworkView* targetView = bridge ? bridge->FindView(m.target) : nullptr;
     target_ = targetView ? platform::Ref<platform::GameObject>(targetView->gameObject()) : nullptr;
   });
-  view->RegisterRpc(*this, "ResetTarget", [this](const platform::net::ValueList&, const platform::RpcInfo&) { target_ = nullptr; });
-  view->RegisterRpc(*this, "DestroyRpc", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    Vec3 position(0.0f);
-    if (!args.empty()) args[0].TryGetVec3(position);
-    StartSequence(DestroySequence(position, info.sentServerTime));
+  view->RegisterRpc<zt_BotResetTargetMessage>(*this, [this](const zt_BotResetTargetMessage&, const platform::RpcInfo&) { target_ = nullptr; });
+  view->RegisterRpc<zt_BotDestroyMessage>(*this, [this](const zt_BotDestroyMessage& m, const platform::RpcInfo& info) {
+    StartSequence(DestroySequence(m.direction, info.sentServerTime));
   });
 }
 

@@ -1,10 +1,13 @@
 #include "bots/ai_shooter_health.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "bots/ai_animation.h"
 #include "bots/ai_manager.h"
 #include "bots/ai_shooter_agent.h"
+#include "bots/bot_messages.h"
 #include "match/extensions_properties.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
@@ -15,6 +18,15 @@
 #include "runtime/object_pooling.h"
 
 using platform::Vec3;
+
+namespace zt_BotHealthMath {
+
+int AfterHit(int health, int damage) {
+  const std::int64_t left = static_cast<std::int64_t>(health) - std::max<std::int64_t>(damage, 0);
+  return static_cast<int>(std::max<std::int64_t>(left, std::numeric_limits<int>::min()));
+}
+
+}  // namespace zt_BotHealthMath
 
 namespace {
 
@@ -48,50 +60,55 @@ void zt_AIShooterHealth::Awake() {
 void zt_AIShooterHealth::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc(*this, "RpcDoDamage", [this](const platform::net::ValueList& args, const platform::RpcInfo& info) {
-    int damage = 0, viewID = 0;
-    std::string weaponName;
-    Vec3 direction(0.0f);
-    bool fromBot = false, ishead = false;
-    if (args.size() < 6 || !args[0].TryGetInt(damage) || !args[1].TryGetString(weaponName) || !args[2].TryGetVec3(direction) ||
-        !args[3].TryGetInt(viewID) || !args[4].TryGetBool(fromBot) || !args[5].TryGetBool(ishead)) {
-      device().log().Warning("RpcDoDamage on '" + gameObject().name() + "' is malformed and was ignored");
-      return;
-    }
-    // Bots are run by the master client: only it can hurt anything in a bot's name.
-    if (fromBot) {
+  view->RegisterRpc<zt_BotDamageMessage>(*this, [this, view](const zt_BotDamageMessage& hit, const platform::RpcInfo& info) {
+    Attacker from;
+    from.fromBot = hit.fromBot;
+    if (hit.fromBot) {
+      // Bots are run by the master client: only it can hurt anything in a bot's name.
+      if (!info.senderWasMaster) return view->Refuse(zt_BotDamageMessage::kName, info, "only the master client may hurt in a bot's name");
+      from.viewID = hit.attackerView;
+    } else {
+      // A player's hit is the sender's own, whichever view it names.
+      from.viewID = PlayerViewOf(info.senderActor, hit.attackerView);
       auto* c = client();
-      if (c && c->InRoom() && c->MasterClient().ActorNumber() != info.senderActor) {
-        device().log().Warning("RpcDoDamage from a bot can only come from the master client, not from actor " + std::to_string(info.senderActor));
-        return;
-      }
+      from.byLocalPlayer = c && info.senderActor == c->LocalActorNumber();
     }
-    ApplyDamage(damage, weaponName, direction, viewID, fromBot, ishead);
+    ApplyDamage(hit.damage, hit.weapon, hit.direction, from, hit.headshot);
   });
-  view->RegisterRpc(*this, "RpcSync", [this](const platform::net::ValueList& args, const platform::RpcInfo&) {
-    int health = 0;
-    if (!args.empty() && args[0].TryGetInt(health)) Health = health;
-  });
+  view->RegisterRpc<zt_BotHealthMessage>(*this, [this](const zt_BotHealthMessage& sync, const platform::RpcInfo&) { Health = sync.health; });
+}
+
+int zt_AIShooterHealth::PlayerViewOf(int actor, int namedView) const {
+  if (namedView > 0 && platform::net::ActorOfViewBlock(namedView) == actor) return namedView;
+  zt_GameManager* gm = zt_GameManager::Instance();
+  auto* c = client();
+  platform::Transform* body = gm && c ? gm->FindActor(c->GetPlayer(actor)) : nullptr;
+  platform::NetworkView* view = body ? zt_NetworkHelper::GetNetworkView(body->gameObject()) : nullptr;
+  return view ? view->viewId() : -1;
 }
 
 void zt_AIShooterHealth::SendHealthTo(const platform::net::Player& player) {
-  if (platform::NetworkView* view = networkView()) view->RPC("RpcSync", player, {Health});
+  // A dead bot's health may lie below zero; the newcomer learns of the death from the buffered call.
+  if (platform::NetworkView* view = networkView()) view->RPC(zt_BotHealthMessage{std::clamp(Health, 0, zt_BotLimits::kMaxHealth)}, player);
 }
 
 void zt_AIShooterHealth::DoDamage(int damage, const std::string& wn, const Vec3& direction, int vi, bool fromBot, Team team, bool ishead) {
   if (!agent_ || agent_->death()) return;
   if (agent_->m_GameMode == GameMode::TDM && team == agent_->AITeam) return;
   platform::NetworkView* view = networkView();
-  if (view && client() && client()->InRoom())
-    view->RPC("RpcDoDamage", platform::net::RpcTarget::All, {damage, wn, direction, vi, fromBot, ishead});
-  else
-    ApplyDamage(damage, wn, direction, vi, fromBot, ishead);
+  if (view && client() && client()->InRoom()) {
+    view->RPC(zt_BotDamageMessage{damage, wn, direction, vi, fromBot, ishead}, platform::net::RpcTarget::All);
+  } else {
+    // Offline no room stamps a sender: a player's hit that names the local body is the local player's.
+    ApplyDamage(damage, wn, direction, Attacker{vi, fromBot, !fromBot && vi == zt_GameManager::statics().LocalPlayerViewID}, ishead);
+  }
 }
 
-void zt_AIShooterHealth::ApplyDamage(int damage, const std::string& weaponName, const Vec3& direction, int viewID, bool fromBot, bool ishead) {
+void zt_AIShooterHealth::ApplyDamage(int damage, const std::string& weaponName, const Vec3& direction, const Attacker& from, bool ishead) {
   zt_AIShooterAgent* agent = agent_.get();
   if (!agent || agent->death()) return;
-  Health -= damage;
+  Health = zt_BotHealthMath::AfterHit(Health, damage);
+  const int viewID = from.viewID;
   if (LastActorEnemy != viewID) agent->state.personal = false;
   LastActorEnemy = viewID;
   if (IsMaster()) agent->OnGetHit(direction);
@@ -115,10 +132,10 @@ void zt_AIShooterHealth::ApplyDamage(int damage, const std::string& weaponName, 
     if (animation_) animation_->OnGetHit();
     return;
   }
-  Death(weaponName, direction, viewID, fromBot, ishead);
+  Death(weaponName, direction, from, ishead);
 }
 
-void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direction, int viewID, bool fromBot, bool ishead) {
+void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direction, const Attacker& from, bool ishead) {
   zt_AIShooterAgent& agent = *agent_;
   agent.Die();
   CancelRepetingDamage();
@@ -130,10 +147,9 @@ void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direct
   zt_AIMananger* manager = zt_AIMananger::Instance();
   auto* c = client();
   const bool master = IsMaster();
-  const int localView = zt_GameManager::statics().LocalPlayerViewID;
   const int scorePerKill = data ? data->ScoreReward.ScorePerKill : 50;
 
-  if (viewID == localView && !fromBot && c) {
+  if (from.byLocalPlayer && !from.fromBot && c) {
     const auto local = c->LocalPlayer();
     const Team localTeam = zt_Extensions::GetPlayerTeam(local);
     const int gun = data ? data->GetWeaponID(weaponName) : -1;
@@ -147,9 +163,9 @@ void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direct
     zt_Extensions::PostScore(local, score);
     zt_EventHandler::FireLocalKillEvent(KillInfo{c->Nickname(), victim, weaponName, ishead});
     if (gm) gm->SetPoint(1, GameMode::TDM, localTeam);
-  } else if (fromBot && master) {
+  } else if (from.fromBot && master) {
     auto* bridge = platform::NetworkBridge::Find(device());
-    platform::NetworkView* killerView = bridge ? bridge->FindView(viewID) : nullptr;
+    platform::NetworkView* killerView = bridge ? bridge->FindView(from.viewID) : nullptr;
     const int gun = data ? data->GetWeaponID(weaponName) : -1;
     if (killerView) {
       auto* killer = killerView->gameObject().GetComponent<zt_AIShooterAgent>();
@@ -170,7 +186,7 @@ void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direct
   if (agent.m_GameMode != GameMode::FFA && c && agent.AITeam == zt_Extensions::GetPlayerTeam(c->LocalPlayer()) && HasPool("deathicon"))
     zt_ObjectPooling::Instance()->Instantiate("deathicon", transform().position(), transform().rotation());
   if (manager) manager->OnBotDeath(agent);
-  if (platform::NetworkView* view = networkView(); view && c && c->InRoom()) view->RPC("DestroyRpc", platform::net::RpcTarget::AllBuffered, {direction});
+  if (platform::NetworkView* view = networkView(); view && c && c->InRoom()) view->RPC(zt_BotDestroyMessage{direction}, platform::net::RpcTarget::AllBuffered);
 }
 
 void zt_AIShooterHealth::DoRepetingDamage(int damage, int each, const std::optional<DamageData>& info) {

@@ -1,8 +1,8 @@
 #pragma once
 // A bot's health on every client. Whoever's bullet, knife, explosion or fire touches the bot sends
-// one "RpcDoDamage" that every client applies in the order received, so every copy dies on the
-// same call; the death credits the kill, feeds the kill feed and the statistics, and hands the bot
-// to the roster for respawn and to the brain for removal.
+// one hit (zt_BotDamageMessage) that every client applies in the order received, so every copy dies
+// on the same call; the death credits the kill to the hit's sender, feeds the kill feed and the
+// statistics, and hands the bot to the roster for respawn and to the brain for removal.
 #include <optional>
 #include <string>
 
@@ -15,6 +15,12 @@
 class zt_AIShooterAgent;
 class zt_AIMananger;
 class zt_AIAnimation;
+
+namespace zt_BotHealthMath {
+// The health left after a hit. A negative hit heals nobody, and the sum saturates instead of
+// wrapping around however far past the bounds either number lies.
+int AfterHit(int health, int damage);
+}  // namespace zt_BotHealthMath
 
 class zt_AIShooterHealth : public zt_NetworkHelper, public zt_IBotHitTarget, public zt_HealthReadout, public zt_ITeamMember {
  public:
@@ -35,9 +41,19 @@ class zt_AIShooterHealth : public zt_NetworkHelper, public zt_IBotHitTarget, pub
   void Awake() override;
 
  private:
+  // Who dealt a hit, as this client sees it.
+  struct Attacker {
+    int viewID = -1;  // the shooting bot's view, or the hitting player's body; -1: none known
+    bool fromBot = false;
+    bool byLocalPlayer = false;  // this client's own player dealt it: the kill is credited here
+  };
+
   void BindRpcs();
-  void ApplyDamage(int damage, const std::string& weaponName, const platform::Vec3& direction, int viewID, bool fromBot, bool ishead);
-  void Death(const std::string& weaponName, const platform::Vec3& direction, int viewID, bool fromBot, bool ishead);
+  // The body of the player behind a hit: the view the call names when it is one of that player's
+  // own, otherwise that player's body in the scene (-1 when there is none).
+  int PlayerViewOf(int actor, int namedView) const;
+  void ApplyDamage(int damage, const std::string& weaponName, const platform::Vec3& direction, const Attacker& from, bool ishead);
+  void Death(const std::string& weaponName, const platform::Vec3& direction, const Attacker& from, bool ishead);
   void RepeatedHit();
   bool IsMaster() const;
 

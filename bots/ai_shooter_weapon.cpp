@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bots/ai_shooter_agent.h"
+#include "bots/bot_messages.h"
 #include "combat/bullet.h"
 #include "combat/projectile.h"
 #include "combat/weapon_seams.h"
@@ -90,7 +91,7 @@ void zt_AIShooterWeapon::Start() {
   if (!master || m_AIWeapons.empty()) return;
   const int id = device().random().Range(0, static_cast<int>(m_AIWeapons.size()));
   if (platform::NetworkView* view = networkView(); view && c && c->InRoom())
-    view->RPC("SyncAIWeapon", platform::net::RpcTarget::All, {id});
+    view->RPC(zt_BotWeaponMessage{id}, platform::net::RpcTarget::All);
   else
     SyncAIWeapon(id);
 }
@@ -116,31 +117,18 @@ bool zt_AIShooterWeapon::SyncAIWeapon(int id) {
 
 void zt_AIShooterWeapon::SendWeaponTo(const platform::net::Player& player) {
   if (WeaponID < 0) return;
-  if (platform::NetworkView* view = networkView()) view->RPC("SyncAIWeapon", player, {WeaponID});
+  if (platform::NetworkView* view = networkView()) view->RPC(zt_BotWeaponMessage{WeaponID}, player);
 }
 
 void zt_AIShooterWeapon::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc(*this, "SyncAIWeapon", [this](const platform::net::ValueList& args, const platform::RpcInfo&) {
-    int id = 0;
-    if (args.empty() || !args[0].TryGetInt(id)) {
-      device().log().Warning("SyncAIWeapon: the weapon identifier is missing");
-      return;
-    }
-    SyncAIWeapon(id);
+  view->RegisterRpc<zt_BotWeaponMessage>(*this, [this](const zt_BotWeaponMessage& m, const platform::RpcInfo&) { SyncAIWeapon(m.weapon); });
+  view->RegisterRpc<zt_BotFireMessage>(*this, [this](const zt_BotFireMessage& m, const platform::RpcInfo&) { VisualShot(m.muzzle, m.look); });
+  view->RegisterRpc<zt_BotGrenadeMessage>(*this, [this](const zt_BotGrenadeMessage& m, const platform::RpcInfo&) {
+    StartSequence(ThrowGrenade(true, m.velocity, m.forward));
   });
-  view->RegisterRpc(*this, "RpcFire", [this](const platform::net::ValueList& args, const platform::RpcInfo&) {
-    Vec3 position, look;
-    if (args.size() < 2 || !args[0].TryGetVec3(position) || !args[1].TryGetVec3(look)) return;
-    VisualShot(position, look);
-  });
-  view->RegisterRpc(*this, "FireGrenadeRPC", [this](const platform::net::ValueList& args, const platform::RpcInfo&) {
-    Vec3 velocity, forward;
-    if (args.size() < 2 || !args[0].TryGetVec3(velocity) || !args[1].TryGetVec3(forward)) return;
-    StartSequence(ThrowGrenade(true, velocity, forward));
-  });
-  view->RegisterRpc(*this, "RpcReload", [this](const platform::net::ValueList&, const platform::RpcInfo&) { StartSequence(Reload(true)); });
+  view->RegisterRpc<zt_BotReloadMessage>(*this, [this](const zt_BotReloadMessage&, const platform::RpcInfo&) { StartSequence(Reload(true)); });
 }
 
 void zt_AIShooterWeapon::Fire(FireReason reason) {
@@ -201,7 +189,7 @@ void zt_AIShooterWeapon::Shoot(FireReason reason, double now) {
   --bullets;
   ++FollowingShoots;
   if (platform::NetworkView* view = networkView(); view && client() && client()->InRoom())
-    view->RPC("RpcFire", platform::net::RpcTarget::Others, {muzzle, look});
+    view->RPC(zt_BotFireMessage{muzzle, look}, platform::net::RpcTarget::Others);
 }
 
 void zt_AIShooterWeapon::VisualShot(const Vec3& position, const Vec3& look) {
@@ -264,7 +252,7 @@ platform::Sequence zt_AIShooterWeapon::ThrowGrenade(bool network, Vec3 velocity,
     forward = target - thrown->transform().position();
     --Grenades;
     if (platform::NetworkView* view = networkView(); view && client() && client()->InRoom())
-      view->RPC("FireGrenadeRPC", platform::net::RpcTarget::Others, {velocity, forward});
+      view->RPC(zt_BotGrenadeMessage{velocity, forward}, platform::net::RpcTarget::Others);
   }
   if (glm::length(forward) > 1e-5f) thrown->transform().SetRotation(platform::LookRotation(forward));
   if (auto* body = thrown->GetComponent<platform::Rigidbody>()) body->SetVelocity(velocity);
@@ -274,7 +262,7 @@ platform::Sequence zt_AIShooterWeapon::Reload(bool network) {
   reloading_ = true;
   if (!network)
     if (platform::NetworkView* view = networkView(); view && client() && client()->InRoom())
-      view->RPC("RpcReload", platform::net::RpcTarget::Others);
+      view->RPC(zt_BotReloadMessage{}, platform::net::RpcTarget::Others);
   co_await platform::WaitSeconds{0.25};
   SetUpperState(2);
   if (const AIWeapon* w = Weapon()) {

@@ -19,7 +19,7 @@ struct BotsStats {
   bool operator==(const BotsStats&) const = default;
 };
 
-// What "SyncBotStat" asks for.
+// What a change of one line of the statistics (zt_BotStatMessage) asks for.
 enum class BotStatCommand : std::uint8_t { Kill = 0, Death = 1, Remove = 2, NewView = 3 };
 
 namespace zt_BotsStatsText {

@@ -126,8 +126,8 @@ TEST_F(RosterTest, AMalformedStatisticsRecordDoesNotCrashAClient) {
   EXPECT_EQ(names, (std::vector<std::string>{"John", "Amy"}));
   EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Sarah,zero"));
   EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Team 9"));
-  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "carries no text"));
-  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncBotStat from actor"));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAllBotsStats: 'stats' must be a string, got 42"));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncBotStat: 'command' must be a byte"));
   EXPECT_TRUE(device(1).log().Contains("Received bot info count: 2"));
 }
 
@@ -149,7 +149,10 @@ TEST_F(RosterTest, OnlyTheMasterMayReplaceTheTableOrRemoveABot) {
   });
   sim.RunFor(0.5);
   EXPECT_EQ(roster(2)->BotsStatistics, before);
-  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "can only come from the master client"));
+  const std::string from = " from actor " + std::to_string(client(1).LocalActorNumber()) + " on ";
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Refused SyncAllBotsStats" + from));
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Refused SyncBotStat" + from));
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "only the master client may count a bot's death, remove a bot or move it"));
 }
 
 TEST_F(RosterTest, APlayerJoiningTeamTwoDisplacesABotThatIsNotRespawned) {

@@ -136,8 +136,12 @@ TEST_F(BotWeaponTest, AWeaponIdentifierOutsideTheBotsListIsRefused) {
   sim.RunFor(0.5);
   EXPECT_EQ(bot->AIWeapon->WeaponID, chosen);
   EXPECT_EQ(copy->AIWeapon->WeaponID, chosen);
-  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAIWeapon: weapon -1 is not one of the"));
-  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAIWeapon: the weapon identifier is missing"));
+  // Off the end of the list, which only the bot knows; below zero, past any list, or no number at all.
+  const std::string size = std::to_string(bot->AIWeapon->m_AIWeapons.size());
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAIWeapon: weapon " + size + " is not one of the " + size + " guns"));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAIWeapon: 'weapon' must be within 0 .. 1000, got -1"));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAIWeapon: 'weapon' must be within 0 .. 1000, got 1073741824"));
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "SyncAIWeapon: 'weapon' must be an int"));
 }
 
 }  // namespace
