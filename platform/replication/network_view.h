@@ -40,9 +40,6 @@ class NetworkView : public Component {
   const net::Value& instantiationData() const { return instantiationData_; }
   void SetInstantiationData(net::Value data) { instantiationData_ = std::move(data); }
 
-  bool RPC(std::string_view method, net::RpcTarget target, const net::ValueList& args = {});
-  bool RPC(std::string_view method, const net::Player& target, const net::ValueList& args = {});
-
   // Typed remote calls: the record names the method and its fields (see message_record.h).
   template <net::RemoteCallRecord R>
   bool RPC(const R& record, net::RpcTarget target) {
@@ -76,9 +73,6 @@ class NetworkView : public Component {
 
   void Receive(const net::RpcCall& call);
 
-  // Untyped registration, being retired: every call moves to a record.
-  void RegisterRpc(Component& owner, std::string method, RpcHandler handler);
-
   void AddObserved(Component& observer);
   bool HasObserved() const { return !observed_.empty(); }
   void WriteStream(NetworkStream& stream);
@@ -88,6 +82,10 @@ class NetworkView : public Component {
   void OnDestroy() override;
 
  private:
+  // The untyped road the records travel: the method name and its arguments as they go on the wire.
+  bool RPC(std::string_view method, net::RpcTarget target, const net::ValueList& args);
+  bool RPC(std::string_view method, const net::Player& target, const net::ValueList& args);
+  void RegisterRpc(Component& owner, std::string method, RpcHandler handler);
   // Logs a call the client refused to send.
   bool Sent(std::string_view method, bool sent);
 

@@ -117,9 +117,9 @@ TEST_F(RosterTest, AMalformedStatisticsRecordDoesNotCrashAClient) {
   const std::string bad = "John,1,2,3,1,1001|,,,|Sarah,zero,0,0,2,1002|Kim,0,0,0,9,1003|" + std::string(5000, ',') + "|Amy,0,1,0,2,1004";
   On(0, [&] {
     auto* view = roster(0)->networkView();
-    view->RPC("SyncAllBotsStats", client(0).GetPlayer(p1), {bad});
-    view->RPC("SyncAllBotsStats", client(0).GetPlayer(p1), {platform::net::Value(42)});
-    view->RPC("SyncBotStat", platform::net::RpcTarget::Others, {platform::net::Value("John"), platform::net::Value(0), platform::net::Value(7)});
+    client(0).RpcToPlayer(view->viewId(), "SyncAllBotsStats", p1, {bad});
+    client(0).RpcToPlayer(view->viewId(), "SyncAllBotsStats", p1, {platform::net::Value(42)});
+    client(0).Rpc(view->viewId(), "SyncBotStat", platform::net::RpcTarget::Others, {platform::net::Value("John"), platform::net::Value(0), platform::net::Value(7)});
   });
   sim.RunFor(0.5);
   const auto names = Names(roster(1)->BotsStatistics);
@@ -143,9 +143,9 @@ TEST_F(RosterTest, OnlyTheMasterMayReplaceTheTableOrRemoveABot) {
   const std::string victim = before[0].Name;
   On(1, [&] {
     auto* view = roster(1)->networkView();
-    view->RPC("SyncAllBotsStats", platform::net::RpcTarget::Others, {platform::net::Value("")});
-    view->RPC("SyncBotStat", platform::net::RpcTarget::Others,
-              {platform::net::Value(victim), platform::net::Value(0), platform::net::Value::Byte(2)});
+    client(1).Rpc(view->viewId(), "SyncAllBotsStats", platform::net::RpcTarget::Others, {platform::net::Value("")});
+    client(1).Rpc(view->viewId(), "SyncBotStat", platform::net::RpcTarget::Others,
+                  {platform::net::Value(victim), platform::net::Value(0), platform::net::Value::Byte(2)});
   });
   sim.RunFor(0.5);
   EXPECT_EQ(roster(2)->BotsStatistics, before);

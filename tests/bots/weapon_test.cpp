@@ -130,8 +130,8 @@ TEST_F(BotWeaponTest, AWeaponIdentifierOutsideTheBotsListIsRefused) {
   zt_AIShooterAgent* copy = BotNamed(1, bot->AIName());
   On(0, [&] {
     for (int id : {-1, static_cast<int>(bot->AIWeapon->m_AIWeapons.size()), 1 << 30})
-      bot->networkView()->RPC("SyncAIWeapon", platform::net::RpcTarget::All, {id});
-    bot->networkView()->RPC("SyncAIWeapon", platform::net::RpcTarget::All, {platform::net::Value("M4")});
+      client(0).Rpc(bot->networkView()->viewId(), "SyncAIWeapon", platform::net::RpcTarget::All, {id});
+    client(0).Rpc(bot->networkView()->viewId(), "SyncAIWeapon", platform::net::RpcTarget::All, {platform::net::Value("M4")});
   });
   sim.RunFor(0.5);
   EXPECT_EQ(bot->AIWeapon->WeaponID, chosen);

@@ -77,7 +77,7 @@ class HealthTest : public match_test::MatchFixture {
   // Sends "SyncDamage" for `victim`'s character straight from device `from`, without the shooter's
   // own checks: what a modified client could send.
   void Send(int from, int victim, const platform::net::ValueList& args) {
-    On(from, [&] { Health(from, victim)->networkView()->RPC("SyncDamage", platform::net::RpcTarget::AllBuffered, args); });
+    client(from).Rpc(Health(from, victim)->networkView()->viewId(), zt_SyncDamageMessage::kName, platform::net::RpcTarget::AllBuffered, args);
     sim.RunFor(0.3);
   }
   std::vector<std::string> FeedLines(int d) {
