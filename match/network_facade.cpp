@@ -26,6 +26,7 @@ zt_NetworkFacade& zt_NetworkFacade::Instance() {
       state.facade->client_ = &bridge->client();
       state.facade->client_->AddListener(state.facade.get());
     }
+    On<zt_KickPlayerEvent>([facade = state.facade.get()](const zt_KickPlayerEvent&, const zt_EventInfo&) { facade->HandleKick(); });
   }
   return *state.facade;
 }
@@ -75,21 +76,11 @@ void zt_NetworkFacade::Refuse(std::string_view name, std::uint8_t code, int send
 }
 
 void zt_NetworkFacade::OnEvent(const platform::net::EventData& event) {
-  if (event.code == PropertiesKeys::KickPlayerEvent) {
-    HandleKick(event);
-    return;
-  }
   if (auto it = callbacks_.find(event.code); it != callbacks_.end()) it->second.Fire(event);
 }
 
-void zt_NetworkFacade::HandleKick(const platform::net::EventData& event) {
+void zt_NetworkFacade::HandleKick() {
   if (!client_ || !client_->InRoom()) return;
-  platform::Device& device = platform::Device::Current();
-  // Only the master client may remove a player; the service, not the sender, says who sent it.
-  if (!event.senderWasMaster) {
-    device.log().Warning("Ignored a kick from player #" + std::to_string(event.senderActor) + ", who is not the master client.");
-    return;
-  }
-  device.prefs().SetInt(PropertiesKeys::KickKey, 1);
+  platform::Device::Current().prefs().SetInt(PropertiesKeys::KickKey, 1);
   client_->LeaveRoom();
 }

@@ -8,12 +8,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "match/properties_keys.h"
 #include "platform/core/multicast.h"
 #include "platform/net/client.h"
 #include "platform/net/callbacks.h"
 #include "platform/net/message_record.h"
 #include "platform/net/value.h"
+
+// The master client removes a player from the room: the player leaves and remembers why.
+struct zt_KickPlayerEvent {
+  static constexpr std::string_view kName = "KickPlayer";
+  static constexpr std::uint8_t kCode = PropertiesKeys::KickPlayerEvent;
+  static constexpr platform::net::Sender kSender = platform::net::Sender::MasterClient;
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
 
 // Who sent an event, as the service stamped it.
 struct zt_EventInfo {
@@ -77,7 +87,7 @@ class zt_NetworkFacade final : public platform::net::NetworkCallbacks {
   static bool SendTable(std::uint8_t code, const platform::net::Table& data);
   static void DeliverTable(std::uint8_t code, const platform::net::Table& data);
   static Handle AddRawCallback(std::uint8_t code, std::function<void(const platform::net::EventData&)> callback);
-  void HandleKick(const platform::net::EventData& event);
+  void HandleKick();
 
   platform::net::NetworkClient* client_ = nullptr;
   std::map<std::uint8_t, platform::Multicast<const platform::net::EventData&>> callbacks_;

@@ -183,7 +183,7 @@ TEST_F(PropertiesTest, KickIsObeyedOnlyFromTheMasterClient) {
   client(1).RaiseEvent(KickPlayerEvent, Value(Table{}), toTarget);
   sim.RunFor(0.3);
   EXPECT_TRUE(client(2).InRoom());
-  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "not the master client"));
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Refused KickPlayer (event 101) from actor 2: only the master client may send it"));
   client(0).RaiseEvent(KickPlayerEvent, Value(Table{}), toTarget);
   sim.RunFor(0.3);
   EXPECT_FALSE(client(2).InRoom());
