@@ -18,6 +18,7 @@
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
 #include "match/score_modes.h"
+#include "match/ui_references.h"
 #include "platform/sim/simulation.h"
 #include "runtime/event_handler.h"
 #include "tools/match_runner/autopilot.h"
@@ -34,11 +35,16 @@ using platform::net::Table;
 using platform::net::Value;
 
 constexpr const char* kRoomName = "zt-match";
-// How long the devices still in the room may lag behind the first one that finished, or behind the
-// last one that entered: its end countdown and the latency. Never longer than the finish screen
-// stays before it returns to the lobby by itself, so every screen is still there to be read.
+// Once every device in the room shows its end, the run goes on for as long as the end countdown
+// lasts, so that whatever was on its way when the round ended lands before the tables are read.
+constexpr double kSettle = 10.0;
+// How long the devices still in the room may lag behind the first one that showed its end, or behind
+// the last one that entered. Never as long as the finish screen stays before it returns to the lobby
+// by itself, so every screen is still there to be read.
 constexpr double kFinishGrace = 20.0;
-constexpr double kLongestWait = zt_GameFinish::kAutoLeaveSeconds - 5.0;
+constexpr double kLongestWait = kSettle + zt_GameFinish::kAutoLeaveSeconds - 5.0;
+// How often the tables of a finished device are read again while it still shows its end.
+constexpr double kReread = 0.5;
 
 std::string Clock(double seconds) {
   const int s = std::max(0, static_cast<int>(std::ceil(seconds)));
@@ -68,9 +74,13 @@ struct Seat {
   std::string joinError;                           // set by the service's refusal of a join
   bool everIn = false;
   double enteredAt = 0.0;
-  bool finished = false;                           // since it last entered the room
+  // Since it last entered the room: when its end panel first showed, whatever its match state, and
+  // when it finished (in Finishing, its end shown and, in one match, the rewards reckoned).
+  double endShownAt = std::numeric_limits<double>::infinity();
+  bool finished = false;
   double finishedAt = 0.0;
-  nlohmann::json atFinish;  // its summary at that moment: a next round resets the tables
+  nlohmann::json atFinish;  // its last summary while it showed its end: a next round resets the tables
+  double rereadAt = 0.0;
 };
 
 class MatchRun {
@@ -97,6 +107,7 @@ class MatchRun {
   void Note(int index, const char* move, const std::string& outcome, nlohmann::json extra = nlohmann::json::object());
   void UpdateSeats();
   bool Done() const;
+  bool ShowsEnd(int index);
   bool ShowsFinish(int index);
   std::string Leader(int index);
   nlohmann::json DeviceSummary(int index);
@@ -232,6 +243,7 @@ void MatchRun::Join(int index) {
   }
   s.presence = Presence::Joining;
   s.finished = false;
+  s.endShownAt = std::numeric_limits<double>::infinity();
   s.atFinish = nullptr;
   pilots_[static_cast<std::size_t>(index)] = std::make_unique<Autopilot>(device(index), index, o_.mode);
 }
@@ -256,13 +268,22 @@ void MatchRun::Leave(int index) {
   Note(index, "leave", "done", {{"was_master", wasMaster}});
 }
 
+bool MatchRun::ShowsEnd(int index) {
+  return device(index).Run([] {
+    auto* ui = zt_UIReferences::Instance();
+    return ui && ui->endPanel.shown;
+  });
+}
+
 bool MatchRun::ShowsFinish(int index) {
   return device(index).Run([&] {
     auto* gm = zt_GameManager::Instance();
-    if (!gm || gm->GameMatchState != MatchState::Finishing) return false;
+    auto* ui = zt_UIReferences::Instance();
+    if (!gm || gm->GameMatchState != MatchState::Finishing || !ui || !ui->endPanel.shown) return false;
     if (o_.roundStyle == RoundStyle::Rounds) return true;
+    // One match: the finish screen has reckoned the rewards too.
     auto* finish = zt_GameFinish::Instance();
-    return finish && finish->contentShown;
+    return finish && finish->TotalScoreText.shown;
   });
 }
 
@@ -288,29 +309,36 @@ void MatchRun::UpdateSeats() {
       Note(i, "leave", "left by itself");
       continue;
     }
+    if (s.endShownAt == std::numeric_limits<double>::infinity() && ShowsEnd(i)) s.endShownAt = sim_.now();
     if (!s.finished && ShowsFinish(i)) {
       s.finished = true;
       s.finishedAt = sim_.now();
       s.atFinish = DeviceSummary(i);
+      s.rereadAt = sim_.now() + kReread;
       Event(i, "match_end", {{"winner", s.atFinish["winner"]}, {"win_bonus", s.atFinish["win_bonus"]}});
+    } else if (s.finished && sim_.now() >= s.rereadAt && ShowsFinish(i)) {
+      s.atFinish = DeviceSummary(i);
+      s.rereadAt = sim_.now() + kReread;
     }
   }
 }
 
 bool MatchRun::Done() const {
   bool anyone = false, all = true;
-  double first = std::numeric_limits<double>::infinity(), lastEntry = 0.0;
+  double firstEnd = std::numeric_limits<double>::infinity(), lastFinish = 0.0, lastEntry = 0.0;
   for (const Seat& s : seats_) {
     if (!Present(s)) continue;
     anyone = true;
     lastEntry = std::max(lastEntry, s.enteredAt);
+    firstEnd = std::min(firstEnd, s.endShownAt);
     if (s.finished)
-      first = std::min(first, s.finishedAt);
+      lastFinish = std::max(lastFinish, s.finishedAt);
     else
       all = false;
   }
   if (!anyone) return !script_.Pending() && waiting_.empty();
-  return all || sim_.now() >= std::min(std::max(first, lastEntry) + kFinishGrace, first + kLongestWait);
+  if (all) return sim_.now() >= std::min(lastFinish + kSettle, firstEnd + kLongestWait);
+  return sim_.now() >= std::min(std::max(firstEnd, lastEntry) + kFinishGrace, firstEnd + kLongestWait);
 }
 
 std::string MatchRun::Leader(int index) {
@@ -343,8 +371,10 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
 
 nlohmann::json MatchRun::FinalSummary(int index) {
   Seat& s = seat(index);
-  // A device that moved on to a next round reports the tables it finished with.
-  nlohmann::json j = s.finished && !ShowsFinish(index) ? s.atFinish : DeviceSummary(index);
+  // In round play a device in the room that moved on to the next round reports the tables it
+  // finished with; otherwise every device reports what it has now.
+  const bool movedOn = o_.roundStyle == RoundStyle::Rounds && s.finished && s.presence == Presence::InRoom && !ShowsFinish(index);
+  nlohmann::json j = movedOn ? s.atFinish : DeviceSummary(index);
   const auto traffic = client(index).Traffic();
   j["presence"] = ToText(s.presence);
   j["moves"] = s.moves;
