@@ -173,7 +173,7 @@ def parse(argv):
     p.add_argument("--jobs", type=int, default=2, help="matches played at once (default 2)")
     p.add_argument("--runner", default=DEFAULT_RUNNER, help="the zt-match program (default %s)" % DEFAULT_RUNNER)
     p.add_argument("--modes", default=",".join(MODES), help="comma-separated modes to cycle through (default %s)" % ",".join(MODES))
-    p.add_argument("--time", type=int, default=60, help="round duration in seconds, at least 40 (default 60)")
+    p.add_argument("--time", type=int, default=60, help="round duration in seconds, at least 35 (default 60)")
     p.add_argument("--goal", type=int, default=0, help="kill or score limit (default: drawn per match from small goals)")
     p.add_argument("--players", type=int, default=3, help="devices per match, at least 3 (default 3)")
     p.add_argument("--max-players", type=int, default=0, help="room size, the rest filled with bots (default: the runner's)")
@@ -202,8 +202,8 @@ def parse(argv):
         p.error("--matches: %d must be at least 1" % a.matches)
     if a.jobs < 1:
         p.error("--jobs: %d must be at least 1" % a.jobs)
-    if a.time < 40:
-        p.error("--time: %d leaves no time to join before the room closes; use at least 40" % a.time)
+    if a.time < 35:
+        p.error("--time: %d leaves no time to join before the room closes; use at least 35" % a.time)
     if a.players < 3:
         p.error("--players: %d is too few for a late joiner and two masters leaving; use at least 3" % a.players)
     if a.goal < 0:

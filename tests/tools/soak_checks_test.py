@@ -94,23 +94,22 @@ class ScenarioTest(unittest.TestCase):
         return out
 
     def test_every_drawn_match_has_a_late_joiner_and_two_masters_leaving_in_time(self):
-        args = types.SimpleNamespace(time=60, players=3, goal=0, max_players=0, latency=150, jitter=80,
-                                     loss=(0.1, 0.3), no_moves=False)
-        closes = soak.ROUND_START + args.time - soak.ROOM_CLOSES_BEFORE_END
-        for mode in soak.MODES:
-            for seed in range(1, 300):
-                argv = soak.scenario(seed, mode, args)
-                with self.subTest(mode=mode, seed=seed):
-                    self.assertEqual(soak.scenario(seed, mode, args), argv, "the same seed, the same match")
-                    (j, late, t_join), (l1, first, t_leave), (j0, again, t_back), (l2, second, t_second) = self.moves(argv)
-                    self.assertEqual((j, late, l1, first, j0, again, l2, second), ("join", 2, "leave", 0, "join", 0, "leave", 1))
-                    self.assertLess(t_join, closes)
-                    self.assertLess(t_leave, t_back)
-                    self.assertLess(t_back, closes)
-                    # Someone is surely in the room when the second master goes.
-                    self.assertGreater(t_second, max(t_join, t_back) + 1.0)
-                    loss = float(argv[argv.index("--loss") + 1])
-                    self.assertTrue(0.1 <= loss <= 0.3, loss)
+        for time, mode, seed in ((t, m, s) for t in (35, 60) for m in soak.MODES for s in range(1, 300)):
+            args = types.SimpleNamespace(time=time, players=3, goal=0, max_players=0, latency=150, jitter=80,
+                                         loss=(0.1, 0.3), no_moves=False)
+            closes = soak.ROUND_START + args.time - soak.ROOM_CLOSES_BEFORE_END
+            argv = soak.scenario(seed, mode, args)
+            with self.subTest(time=time, mode=mode, seed=seed):
+                self.assertEqual(soak.scenario(seed, mode, args), argv, "the same seed, the same match")
+                (j, late, t_join), (l1, first, t_leave), (j0, again, t_back), (l2, second, t_second) = self.moves(argv)
+                self.assertEqual((j, late, l1, first, j0, again, l2, second), ("join", 2, "leave", 0, "join", 0, "leave", 1))
+                self.assertLess(t_join, closes)
+                self.assertLess(t_leave, t_back)
+                self.assertLess(t_back, closes)
+                # Someone is surely in the room when the second master goes.
+                self.assertGreater(t_second, max(t_join, t_back) + 1.0)
+                loss = float(argv[argv.index("--loss") + 1])
+                self.assertTrue(0.1 <= loss <= 0.3, loss)
 
 
 if __name__ == "__main__":
