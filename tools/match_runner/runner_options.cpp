@@ -42,14 +42,15 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   app.add_option("--loss", o.loss, "fraction of transmissions lost (0 to 1)")->capture_default_str();
   app.add_option("--join", joins,
                  "device DEVICE (index from 0, or nickname) joins the room only at SECONDS of simulated time; repeat for more; after a "
-                 "--leave it joins again")
+                 "--leave it joins again; a join the room refuses (it closes in a round's last 30 s) is reported in the summary")
       ->type_name("DEVICE@SECONDS")
       ->allow_extra_args(false);
   app.add_option("--leave", leaves,
                  "device DEVICE leaves the room at SECONDS of simulated time, the master client too (the room hands over); repeat for more")
       ->type_name("DEVICE@SECONDS")
       ->allow_extra_args(false);
-  app.add_option("--events", o.eventsFile, "write one JSON object per line for every kill, death, round end, match end, join, leave and master change");
+  app.add_option("--events", o.eventsFile, "write one JSON object per line for every kill, death, round end, match end, join, leave and master change, and "
+                 "what came of every --join and --leave");
   app.add_option("--summary", o.summaryFile, "write one JSON document with, for every device: whether it is still in the room, its match state, "
                  "the winner its end screen shows and the win bonus it reckoned and saved, its team scores, players and bot "
                  "statistics as it knows them, and what came of its --join and --leave moves");
