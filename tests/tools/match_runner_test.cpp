@@ -74,14 +74,15 @@ TEST(MatchRunnerTest, AMatchEndsOnEveryDeviceAlikeAndTheSameSeedReplaysIt) {
   const auto& devices = first.summary["devices"];
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0]["master"], true);
-  int bots = 0;
-  for (const auto& a : devices[0]["actors"]) bots += a["bot"].get<bool>();
-  EXPECT_EQ(bots, 4);  // the room's empty slots
+  EXPECT_EQ(devices[0]["bots"].size(), 4u);  // the room's empty slots
   for (const auto& d : devices) {
+    EXPECT_EQ(d["presence"], "in room");
     EXPECT_EQ(d["state"], "Finishing");
+    EXPECT_TRUE(d["end_screen"]["shown"]);
     EXPECT_EQ(d["winner"], devices[0]["winner"]);
     EXPECT_EQ(d["team_scores"], devices[0]["team_scores"]);
-    EXPECT_EQ(d["actors"].size(), 6u);
+    EXPECT_EQ(d["players"].size(), 2u);
+    EXPECT_EQ(d["bots"], devices[0]["bots"]);
     EXPECT_GT(d["sent"]["bytes"].get<int>(), 0);
   }
   int matchEnds = 0;
@@ -111,14 +112,72 @@ TEST(MatchRunnerTest, TouchDrivenPlayersFightAFreeForAllToItsGoal) {
   const MatchResult result = PlayMatch(o);
   ASSERT_TRUE(result.finished);
   const auto& devices = result.summary["devices"];
+  // The end screen names the winner in capitals.
   const std::string winner = devices[0]["winner"];
-  EXPECT_TRUE(winner == "Player1" || winner == "Player2") << winner;
+  EXPECT_TRUE(winner == "PLAYER1" || winner == "PLAYER2") << winner;
+  const std::string nickname = winner == "PLAYER1" ? "Player1" : "Player2";
   for (const auto& d : devices) {
     EXPECT_EQ(d["winner"], winner);
-    for (const auto& a : d["actors"])
-      if (a["name"] == winner) EXPECT_EQ(a["kills"], 1);
+    EXPECT_EQ(d["end_screen"]["winner_line"], winner + " WON THIS ROUND!");
+    for (const auto& a : d["players"])
+      if (a["name"] == nickname) {
+        EXPECT_EQ(a["kills"], 1);
+      }
+    // Only the winner's screen pays the win bonus, and what the screen reckons is what is saved.
+    const bool won = d["nickname"] == nickname;
+    EXPECT_EQ(d["win_bonus"], won ? 100 : 0) << d["nickname"];
+    EXPECT_EQ(d["end_screen"]["saved"]["matches"], 1);
+    EXPECT_EQ(d["end_screen"]["saved"]["score"], d["end_screen"]["reward"]["total"]);
   }
   EXPECT_LT(result.summary["simulated_seconds"].get<double>(), 120.0 + 30.0);  // ended by the goal, not the clock
+}
+
+// A late joiner, the master leaving and coming back, the next master leaving for good and then
+// failing to come back into the closed room: the summary says what became of each move, and the
+// devices still in the room are compared as usual.
+TEST(MatchRunnerTest, ScriptedJoinsAndLeavesIncludingTheMasters) {
+  RunnerOptions o;
+  o.players = 3;
+  o.maxPlayers = 4;
+  o.timeSeconds = 45;  // the room closes 15 s into the round, about 22 s into the run
+  o.seed = 3;
+  o.moves = {{MoveKind::Join, 2, 9.0}, {MoveKind::Leave, 0, 12.0}, {MoveKind::Join, 0, 15.0}, {MoveKind::Leave, 1, 30.0}, {MoveKind::Join, 1, 40.0}};
+  const MatchResult result = PlayMatch(o);
+  ASSERT_TRUE(result.finished);
+  const auto& d = result.summary["devices"];
+  ASSERT_EQ(d.size(), 3u);
+  auto results = [&](int i) {
+    std::vector<std::string> r;
+    for (const auto& m : d[i]["moves"]) r.push_back(m["move"].get<std::string>() + " " + m["result"].get<std::string>());
+    return r;
+  };
+  EXPECT_EQ(results(0), (std::vector<std::string>{"leave done", "join done"}));
+  EXPECT_EQ(results(1), (std::vector<std::string>{"leave done", "join failed: room 'zt-match' is closed"}));
+  EXPECT_EQ(results(2), (std::vector<std::string>{"join done"}));
+  EXPECT_EQ(d[0]["moves"][0]["was_master"], true);
+  EXPECT_EQ(d[1]["moves"][0]["was_master"], true);  // the room handed over to it
+  EXPECT_EQ(d[0]["presence"], "in room");
+  EXPECT_EQ(d[1]["presence"], "left");
+  EXPECT_EQ(d[2]["presence"], "in room");
+  EXPECT_TRUE(d[1]["state"].is_null());  // back in the lobby
+  EXPECT_TRUE(d[1]["players"].empty());
+  EXPECT_EQ(d[2]["master"], true);  // the oldest member of the room
+  EXPECT_EQ(d[0]["master"], false);
+  for (int i : {0, 2}) {
+    EXPECT_EQ(d[i]["state"], "Finishing");
+    EXPECT_TRUE(d[i]["end_screen"]["shown"]);
+    EXPECT_FALSE(d[i]["finished_at"].is_null());
+    std::vector<std::string> names;
+    for (const auto& p : d[i]["players"]) names.push_back(p["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Player3", "Player1"})) << "in order of arrival";
+  }
+  EXPECT_EQ(d[0]["winner"], d[2]["winner"]);
+  EXPECT_EQ(d[0]["team_scores"], d[2]["team_scores"]);
+  EXPECT_EQ(d[0]["bots"], d[2]["bots"]);
+  std::vector<std::string> masters;
+  for (const auto& e : result.events.All())
+    if (e.device == 2 && e.type == "master_change") masters.push_back(e.details["master"]);
+  EXPECT_EQ(masters, (std::vector<std::string>{"Player2", "Player3"}));
 }
 
 TEST(MatchRunnerTest, UnknownMapIsRefusedWithTheValidOnes) {

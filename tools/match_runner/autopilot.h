@@ -17,6 +17,8 @@ class Autopilot {
   bool InMap();
   // Called before every simulation step.
   void Act();
+  // Lifts every finger, as a person does before leaving the match.
+  void LetGo() { Release(); }
 
  private:
   struct Aim {

@@ -1,32 +1,32 @@
 #include "tools/match_runner/match_runner.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
-#include <iostream>
-#include <sstream>
+#include <limits>
 #include <stdexcept>
 
-#include "combat/combat_content.h"
 #include "match/extensions_modes.h"
 #include "match/extensions_properties.h"
-#include "match/game_texts.h"
-#include "runtime/event_handler.h"
 #include "match/game_data.h"
 #include "match/game_finish.h"
 #include "match/game_manager.h"
-#include "match/map_scenes.h"
+#include "match/game_texts.h"
 #include "match/match_time_manager.h"
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
 #include "match/score_modes.h"
+#include "match/ui_references.h"
 #include "platform/sim/simulation.h"
+#include "runtime/event_handler.h"
 #include "tools/match_runner/autopilot.h"
 #include "tools/match_runner/device_setup.h"
+#include "tools/match_runner/end_screen.h"
+#include "tools/match_runner/match_plan.h"
+#include "tools/match_runner/runner_script.h"
+#include "tools/match_runner/runner_summary.h"
 
 namespace runner {
 namespace {
@@ -34,70 +34,17 @@ namespace {
 using platform::net::Table;
 using platform::net::Value;
 
-// The settings assets: $ZT_DATA_DIR, else ./data, else the data folder of the source tree the
-// program was built from.
-std::filesystem::path DataDir() {
-  if (const char* env = std::getenv("ZT_DATA_DIR"); env && *env) return env;
-  if (std::filesystem::exists("data/GameData.json")) return "data";
-  return ZT_DEFAULT_DATA_DIR;
-}
-
-// The room and map the run plays, resolved against the shipped settings.
-struct MatchPlan {
-  std::string sceneName;
-  std::string showName;
-  int goal = 0;
-  bool autoTeams = false;
-  bool withBots = false;
-};
-
-MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
-  MatchPlan plan;
-  if (data.AllScenes.empty()) throw std::runtime_error("GameData.json lists no maps");
-  const SceneInfo* scene = o.map.empty() ? &data.AllScenes.front() : nullptr;
-  std::string valid;
-  for (const SceneInfo& s : data.AllScenes) {
-    valid += (valid.empty() ? "" : ", ") + s.RealSceneName;
-    if (!scene && (s.RealSceneName == o.map || s.ShowName == o.map)) scene = &s;
-  }
-  if (!scene) throw std::invalid_argument("--map: \"" + o.map + "\" is not a map of the settings; use one of " + valid);
-  plan.sceneName = scene->RealSceneName;
-  plan.showName = scene->ShowName;
-  const GameModesEnabled* mode = nullptr;
-  for (const GameModesEnabled& m : data.gameModes)
-    if (m.gameMode == o.mode) {
-      mode = &m;
-      break;
-    }
-  if (o.goal)
-    plan.goal = *o.goal;
-  else
-    plan.goal = mode && !mode->GameGoalsOptions.empty() ? mode->GameGoalsOptions.front() : 50;
-  plan.autoTeams = mode && mode->AutoTeamSelection;
-  plan.withBots = o.bots && (o.mode == GameMode::TDM || o.mode == GameMode::FFA);
-  return plan;
-}
-
-// The room properties the lobby writes when it creates a room, in their declared order.
-platform::net::RoomOptions RoomFor(const RunnerOptions& o, const MatchPlan& plan) {
-  using namespace PropertiesKeys;
-  platform::net::RoomOptions room;
-  room.maxPlayers = o.maxPlayers;
-  room.customProperties = Table{{TimeRoomKey, Value(o.timeSeconds)},
-                                {GameModeKey, Value(ToString(o.mode))},
-                                {SceneNameKey, Value(plan.sceneName)},
-                                {RoomRoundKey, Value(static_cast<int>(o.roundStyle))},
-                                {TeamSelectionKey, Value(plan.autoTeams)},
-                                {CustomSceneName, Value(plan.showName)},
-                                {RoomGoal, Value(plan.goal)},
-                                {RoomFriendlyFire, Value(false)},
-                                {MaxPing, Value(1000)},
-                                {RoomPassword, Value("")},
-                                {WithBotsKey, Value(plan.withBots)}};
-  for (const char* key : LobbyVisible) room.lobbyProperties.emplace_back(key);
-  room.publishUserId = true;
-  return room;
-}
+constexpr const char* kRoomName = "zt-match";
+// Once every device in the room shows its end, the run goes on for as long as the end countdown
+// lasts, so that whatever was on its way when the round ended lands before the tables are read.
+constexpr double kSettle = 10.0;
+// How long the devices still in the room may lag behind the first one that showed its end, or behind
+// the last one that entered. Never as long as the finish screen stays before it returns to the lobby
+// by itself, so every screen is still there to be read.
+constexpr double kFinishGrace = 20.0;
+constexpr double kLongestWait = kSettle + zt_GameFinish::kAutoLeaveSeconds - 5.0;
+// How often the tables of a finished device are read again while it still shows its end.
+constexpr double kReread = 0.5;
 
 std::string Clock(double seconds) {
   const int s = std::max(0, static_cast<int>(std::ceil(seconds)));
@@ -105,6 +52,36 @@ std::string Clock(double seconds) {
   std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
   return text;
 }
+
+double Rounded(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+
+// Where a device stands with the room.
+enum class Presence { Outside, Joining, InRoom, Left };
+
+const char* ToText(Presence p) {
+  switch (p) {
+    case Presence::Outside: return "never joined";
+    case Presence::Joining: return "joining";
+    case Presence::InRoom: return "in room";
+    case Presence::Left: return "left";
+  }
+  return "?";
+}
+
+struct Seat {
+  Presence presence = Presence::Outside;
+  nlohmann::json moves = nlohmann::json::array();  // what the script asked and what came of it
+  std::string joinError;                           // set by the service's refusal of a join
+  bool everIn = false;
+  double enteredAt = 0.0;
+  // Since it last entered the room: when its end panel first showed, whatever its match state, and
+  // when it finished (in Finishing, its end shown and, in one match, the rewards reckoned).
+  double endShownAt = std::numeric_limits<double>::infinity();
+  bool finished = false;
+  double finishedAt = 0.0;
+  nlohmann::json atFinish;  // its last summary while it showed its end: a next round resets the tables
+  double rereadAt = 0.0;
+};
 
 class MatchRun {
  public:
@@ -114,7 +91,9 @@ class MatchRun {
         sim_(platform::SimulationOptions{.seed = options.seed,
                                          .frameTime = options.frameTime,
                                          .weather = {.latency = options.latencyMs / 1000.0, .jitter = options.jitterMs / 1000.0, .loss = options.loss},
-                                         .dataDir = DataDir()}) {}
+                                         .dataDir = DataDir()}),
+        script_(options.moves, options.players),
+        seats_(static_cast<std::size_t>(options.players)) {}
 
   MatchResult Play();
 
@@ -122,13 +101,24 @@ class MatchRun {
   void AddPlayers();
   void Observe(int index);
   void EnterMatch();
-  bool Finished();
-  std::string Winner(int index);
+  void RunDueMoves();
+  void Join(int index);
+  void Leave(int index);
+  void Note(int index, const char* move, const std::string& outcome, nlohmann::json extra = nlohmann::json::object());
+  void UpdateSeats();
+  bool Done() const;
+  bool ShowsEnd(int index);
+  bool ShowsFinish(int index);
+  std::string Leader(int index);
   nlohmann::json DeviceSummary(int index);
+  nlohmann::json FinalSummary(int index);
+  int Watched() const;
   void ShowProgress(double wallSeconds);
 
   platform::Device& device(int i) { return *devices_.at(static_cast<std::size_t>(i)); }
   platform::net::NetworkClient& client(int i) { return sim_.client(device(i)); }
+  Seat& seat(int i) { return seats_.at(static_cast<std::size_t>(i)); }
+  bool Present(const Seat& s) const { return s.presence == Presence::InRoom || s.presence == Presence::Joining; }
   void Event(int device, std::string type, nlohmann::json details = nlohmann::json::object()) {
     result_.events.Add(MatchEvent{sim_.now(), device, std::move(type), std::move(details)});
   }
@@ -136,6 +126,9 @@ class MatchRun {
   RunnerOptions o_;
   std::ostream* progress_;
   platform::Simulation sim_;
+  RunnerScript script_;
+  std::vector<ScriptedMove> waiting_;  // joins due while their device was not ready to ask
+  std::vector<Seat> seats_;
   std::vector<platform::Device*> devices_;
   std::vector<std::unique_ptr<Autopilot>> pilots_;
   MatchPlan plan_;
@@ -145,8 +138,11 @@ class MatchRun {
 
 void MatchRun::AddPlayers() {
   for (int i = 0; i < o_.players; ++i) {
-    const std::string nickname = "Player" + std::to_string(i + 1);
-    platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) { SetUpMatchDevice(dev); });
+    const std::string nickname = NicknameOf(i);
+    platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
+      SetUpMatchDevice(dev);
+      InstallRecordingAccount(dev);
+    });
     devices_.push_back(&d);
     if (i == 0) {
       const zt_GameData* data = d.Run([] { return zt_GameData::Instance(); });
@@ -170,13 +166,16 @@ void MatchRun::Observe(int index) {
     relay.onPlayerLeftRoom.Add([this, index](const platform::net::Player& p) { Event(index, "leave", {{"player", p.NickName()}}); });
     relay.onMasterClientSwitched.Add(
         [this, index](const platform::net::Player& p) { Event(index, "master_change", {{"master", p.NickName()}}); });
+    relay.onJoinRoomFailed.Add([this, index](platform::net::ErrorCode, const std::string& message) {
+      seat(index).joinError = message.empty() ? "refused" : message;
+    });
     relay.onPlayerPropertiesUpdate.Add([this, index](const platform::net::Player& p, const Table& changed) {
       const Value* kills = changed.Find(PropertiesKeys::KillsKey);
       const Value* deaths = changed.Find(PropertiesKeys::DeathsKey);
       if (kills && kills->IsInt() && kills->AsInt() > 0) Event(index, "kill", {{"player", p.NickName()}, {"kills", kills->AsInt()}});
       if (deaths && deaths->IsInt() && deaths->AsInt() > 0) Event(index, "death", {{"player", p.NickName()}, {"deaths", deaths->AsInt()}});
     });
-    zt_EventHandler::OnRoundEnd().Add([this, index] { Event(index, "round_end", {{"winner", Winner(index)}}); });
+    zt_EventHandler::OnRoundEnd().Add([this, index] { Event(index, "round_end"); });
   });
 }
 
@@ -187,94 +186,225 @@ void MatchRun::EnterMatch() {
         return true;
       }, 10.0))
     throw std::runtime_error("the devices could not connect to the networking service");
-  client(0).CreateRoom("zt-match", RoomFor(o_, plan_));
-  if (!sim_.RunUntil([&] { return pilots_[0]->InMap(); }, 10.0))
-    throw std::runtime_error("the first device could not create the room and load \"" + plan_.sceneName + "\"");
-  for (int i = 1; i < o_.players; ++i) {
-    client(i).JoinRoom("zt-match");
+  const int creator = script_.Creator();
+  client(creator).CreateRoom(kRoomName, RoomFor(o_, plan_));
+  if (!sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
+    throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"");
+  seat(creator).presence = Presence::InRoom;
+  seat(creator).everIn = true;
+  for (int i = 0; i < o_.players; ++i) {
+    if (i == creator || !script_.StartsInRoom(i)) continue;
+    client(i).JoinRoom(kRoomName);
     if (!sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap(); }, 10.0))
       throw std::runtime_error("device " + std::to_string(i) + " could not join: " + client(i).LastError());
+    seat(i).presence = Presence::InRoom;
+    seat(i).everIn = true;
   }
 }
 
-bool MatchRun::Finished() {
-  for (int i = 0; i < o_.players; ++i) {
-    const bool done = device(i).Run([&] {
-      auto* gm = zt_GameManager::Instance();
-      if (!gm || gm->GameMatchState != MatchState::Finishing) return false;
-      if (o_.roundStyle == RoundStyle::Rounds) return true;
-      auto* finish = zt_GameFinish::Instance();
-      return finish && finish->contentShown;
-    });
-    if (!done) return false;
-  }
-  return true;
+void MatchRun::Note(int index, const char* move, const std::string& outcome, nlohmann::json extra) {
+  nlohmann::json entry = {{"at", Rounded(sim_.now())}, {"move", move}, {"result", outcome}};
+  for (const auto& [key, value] : extra.items()) entry[key] = value;
+  seat(index).moves.push_back(entry);
+  entry.erase("at");
+  Event(index, "script", entry);
 }
 
-std::string MatchRun::Winner(int index) {
-  return device(index).Run([&]() -> std::string {
-    // The mode component the match controller bound for this room (the map holds one per mode).
+void MatchRun::RunDueMoves() {
+  std::vector<ScriptedMove> due = std::move(waiting_);
+  waiting_.clear();
+  for (const ScriptedMove& m : script_.TakeDue(sim_.now())) due.push_back(m);
+  for (const ScriptedMove& m : due) {
+    if (m.kind == MoveKind::Leave) {
+      const Seat& s = seat(m.device);
+      // A join still in flight would land after the leave: the leave waits for its answer.
+      if (s.presence == Presence::Joining && !client(m.device).InRoom() && s.joinError.empty())
+        waiting_.push_back(m);
+      else
+        Leave(m.device);
+    } else if (!Present(seat(m.device)) && !client(m.device).IsConnectedAndReady()) {
+      waiting_.push_back(m);  // still on its way back from the room it left
+    } else {
+      Join(m.device);
+    }
+  }
+}
+
+void MatchRun::Join(int index) {
+  Seat& s = seat(index);
+  if (Present(s)) {
+    Note(index, "join", "skipped: already in the room");
+    return;
+  }
+  s.joinError.clear();
+  if (!client(index).JoinRoom(kRoomName)) {
+    Note(index, "join", "failed: " + client(index).LastError());
+    return;
+  }
+  s.presence = Presence::Joining;
+  s.finished = false;
+  s.endShownAt = std::numeric_limits<double>::infinity();
+  s.atFinish = nullptr;
+  pilots_[static_cast<std::size_t>(index)] = std::make_unique<Autopilot>(device(index), index, o_.mode);
+}
+
+void MatchRun::Leave(int index) {
+  Seat& s = seat(index);
+  if (!Present(s)) {
+    Note(index, "leave", "skipped: not in the room");
+    return;
+  }
+  const bool wasMaster = client(index).InRoom() && client(index).IsMasterClient();
+  pilots_[static_cast<std::size_t>(index)]->LetGo();
+  device(index).Run([&] {
+    // What the phone does when its player leaves the match: out of the room, back to the lobby.
+    auto& c = platform::NetworkBridge::Current().client();
+    c.SetQueuePaused(false);
+    if (c.InRoom()) c.LeaveRoom();
+    zt_GameData* data = zt_GameData::Instance();
+    device(index).LoadScene(data ? data->MainMenuScene : std::string("MainMenu"));
+  });
+  s.presence = Presence::Left;
+  Note(index, "leave", "done", {{"was_master", wasMaster}});
+}
+
+bool MatchRun::ShowsEnd(int index) {
+  return device(index).Run([] {
+    auto* ui = zt_UIReferences::Instance();
+    return ui && ui->endPanel.shown;
+  });
+}
+
+bool MatchRun::ShowsFinish(int index) {
+  return device(index).Run([&] {
     auto* gm = zt_GameManager::Instance();
-    IGameMode* logic = gm ? gm->GameModeLogic : nullptr;
-    if (auto* tdm = dynamic_cast<zt_TeamDeathMatch*>(logic)) {
-      const Team t = tdm->GetWinnerTeam();
-      return t == Team::Team1 || t == Team::Team2 ? zt_Extensions::GetTeamName(t) : std::string(zt_GameTexts::NoOneWonName);
+    auto* ui = zt_UIReferences::Instance();
+    if (!gm || gm->GameMatchState != MatchState::Finishing || !ui || !ui->endPanel.shown) return false;
+    if (o_.roundStyle == RoundStyle::Rounds) return true;
+    // One match: the finish screen has reckoned the rewards too.
+    auto* finish = zt_GameFinish::Instance();
+    return finish && finish->TotalScoreText.shown;
+  });
+}
+
+void MatchRun::UpdateSeats() {
+  for (int i = 0; i < o_.players; ++i) {
+    Seat& s = seat(i);
+    if (s.presence == Presence::Joining) {
+      if (pilots_[static_cast<std::size_t>(i)]->InMap()) {
+        s.presence = Presence::InRoom;
+        s.everIn = true;
+        s.enteredAt = sim_.now();
+        Note(i, "join", "done");
+      } else if (!s.joinError.empty()) {
+        s.presence = s.everIn ? Presence::Left : Presence::Outside;
+        Note(i, "join", "failed: " + s.joinError);
+        s.joinError.clear();
+      }
+      continue;
     }
-    if (dynamic_cast<zt_FreeForAll*>(logic)) {
-      // The mode's own ranking of the room's players, as its end screen shows it.
-      const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
-      return !ranked.empty() && zt_Extensions::GetKills(ranked.front()) > 0 ? ranked.front().NickName() : std::string(zt_GameTexts::NoOneWonName);
+    if (s.presence != Presence::InRoom) continue;
+    if (!client(i).InRoom()) {
+      s.presence = Presence::Left;
+      Note(i, "leave", "left by itself");
+      continue;
     }
-    if (auto* gr = dynamic_cast<zt_GunRace*>(logic)) {
-      const auto best = gr->GetWinnerPlayer();
-      return best && zt_Extensions::GetKills(best) > 0 ? best.NickName() : std::string(zt_GameTexts::NoOneWonName);
+    if (s.endShownAt == std::numeric_limits<double>::infinity() && ShowsEnd(i)) s.endShownAt = sim_.now();
+    if (!s.finished && ShowsFinish(i)) {
+      s.finished = true;
+      s.finishedAt = sim_.now();
+      s.atFinish = DeviceSummary(i);
+      s.rereadAt = sim_.now() + kReread;
+      Event(i, "match_end", {{"winner", s.atFinish["winner"]}, {"win_bonus", s.atFinish["win_bonus"]}});
+    } else if (s.finished && sim_.now() >= s.rereadAt && ShowsFinish(i)) {
+      s.atFinish = DeviceSummary(i);
+      s.rereadAt = sim_.now() + kReread;
     }
-    return std::string(zt_GameTexts::NoOneWonName);
+  }
+}
+
+bool MatchRun::Done() const {
+  bool anyone = false, all = true;
+  double firstEnd = std::numeric_limits<double>::infinity(), lastFinish = 0.0, lastEntry = 0.0;
+  for (const Seat& s : seats_) {
+    if (!Present(s)) continue;
+    anyone = true;
+    lastEntry = std::max(lastEntry, s.enteredAt);
+    firstEnd = std::min(firstEnd, s.endShownAt);
+    if (s.finished)
+      lastFinish = std::max(lastFinish, s.finishedAt);
+    else
+      all = false;
+  }
+  if (!anyone) return !script_.Pending() && waiting_.empty();
+  if (all) return sim_.now() >= std::min(lastFinish + kSettle, firstEnd + kLongestWait);
+  return sim_.now() >= std::min(std::max(firstEnd, lastEntry) + kFinishGrace, firstEnd + kLongestWait);
+}
+
+std::string MatchRun::Leader(int index) {
+  return device(index).Run([&]() -> std::string {
+    const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
+    return !ranked.empty() && zt_Extensions::GetKills(ranked.front()) > 0 ? ranked.front().NickName() : std::string(zt_GameTexts::NoOneWonName);
   });
 }
 
 nlohmann::json MatchRun::DeviceSummary(int index) {
   platform::net::NetworkClient& c = client(index);
-  nlohmann::json actors = nlohmann::json::array();
-  for (const platform::net::Player& p : c.PlayerList())
-    actors.push_back({{"name", p.NickName()},
-                      {"bot", false},
-                      {"team", ToString(zt_Extensions::GetPlayerTeam(p))},
-                      {"kills", zt_Extensions::GetKills(p)},
-                      {"deaths", zt_Extensions::GetDeaths(p)},
-                      {"score", zt_Extensions::GetPlayerScore(p)}});
-  for (const nlohmann::json& bot : BotRows(device(index))) actors.push_back(bot);
   const auto room = c.CurrentRoom();
-  const auto traffic = c.Traffic();
-  const MatchState state = device(index).Run([] {
+  const nlohmann::json state = device(index).Run([]() -> nlohmann::json {
     auto* gm = zt_GameManager::Instance();
-    return gm ? gm->GameMatchState : MatchState::Starting;
+    return gm ? nlohmann::json(ToString(gm->GameMatchState)) : nlohmann::json(nullptr);
   });
+  nlohmann::json end = EndScreen(device(index));
+  nlohmann::json bonus = end["reward"].is_null() ? nlohmann::json(nullptr) : end["reward"]["win_bonus"];
   return {{"device", index},
           {"nickname", c.Nickname()},
-          {"master", c.IsMasterClient()},
-          {"state", ToString(state)},
+          {"master", c.InRoom() && c.IsMasterClient()},
+          {"state", state},
           {"team_scores", {{"Team1", zt_Extensions::GetRoomScore(room, Team::Team1)}, {"Team2", zt_Extensions::GetRoomScore(room, Team::Team2)}}},
-          {"winner", Winner(index)},
-          {"actors", actors},
-          {"sent", {{"messages", traffic.messagesSent}, {"bytes", traffic.bytesSent}}},
-          {"received", {{"messages", traffic.messagesReceived}, {"bytes", traffic.bytesReceived}}}};
+          {"winner", end["winner"]},
+          {"win_bonus", bonus},
+          {"end_screen", std::move(end)},
+          {"players", PlayerRows(c)},
+          {"bots", BotTable(device(index))}};
+}
+
+nlohmann::json MatchRun::FinalSummary(int index) {
+  Seat& s = seat(index);
+  // In round play a device in the room that moved on to the next round reports the tables it
+  // finished with; otherwise every device reports what it has now.
+  const bool movedOn = o_.roundStyle == RoundStyle::Rounds && s.finished && s.presence == Presence::InRoom && !ShowsFinish(index);
+  nlohmann::json j = movedOn ? s.atFinish : DeviceSummary(index);
+  const auto traffic = client(index).Traffic();
+  j["presence"] = ToText(s.presence);
+  j["moves"] = s.moves;
+  j["finished_at"] = s.finished ? nlohmann::json(Rounded(s.finishedAt)) : nlohmann::json(nullptr);
+  j["sent"] = {{"messages", traffic.messagesSent}, {"bytes", traffic.bytesSent}};
+  j["received"] = {{"messages", traffic.messagesReceived}, {"bytes", traffic.bytesReceived}};
+  return j;
+}
+
+int MatchRun::Watched() const {
+  for (std::size_t i = 0; i < seats_.size(); ++i)
+    if (seats_[i].presence == Presence::InRoom) return static_cast<int>(i);
+  return -1;
 }
 
 void MatchRun::ShowProgress(double wallSeconds) {
-  if (!progress_) return;
-  // The kill feed as device 0 shows it, then one line of clock and scores.
-  for (const std::string& line : feed_.NewLines(device(0))) *progress_ << "  " << line << '\n';
-  const auto room = client(0).CurrentRoom();
-  const double remaining = device(0).Run([] {
+  const int w = Watched();
+  if (!progress_ || w < 0) return;
+  // The kill feed as the first device in the room shows it, then one line of clock and scores.
+  for (const std::string& line : feed_.NewLines(device(w))) *progress_ << "  " << line << '\n';
+  const auto room = client(w).CurrentRoom();
+  const double remaining = device(w).Run([] {
     auto* timer = zt_MatchTimeManager::Instance();
     return timer ? static_cast<double>(timer->CurrentTime) : 0.0;
   });
   *progress_ << "[" << Clock(remaining) << "] ";
   if (o_.mode == GameMode::FFA) {
-    *progress_ << "leader " << Winner(0);
+    *progress_ << "leader " << Leader(w);
   } else {
-    const auto names = device(0).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
+    const auto names = device(w).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
     *progress_ << names.first << " " << zt_Extensions::GetRoomScore(room, Team::Team1) << " : " << zt_Extensions::GetRoomScore(room, Team::Team2)
                << " " << names.second;
   }
@@ -289,19 +419,32 @@ MatchResult MatchRun::Play() {
   // Generous: the start countdown, the round and the end countdown, with room for waiting.
   const double limit = sim_.now() + o_.timeSeconds + 120.0;
   double nextProgress = sim_.now();
-  while (!Finished() && sim_.now() < limit) {
-    for (auto& pilot : pilots_) pilot->Act();
+  for (;;) {
+    RunDueMoves();
+    UpdateSeats();
+    if (Done() || sim_.now() >= limit) break;
+    for (int i = 0; i < o_.players; ++i)
+      if (Present(seat(i))) pilots_[static_cast<std::size_t>(i)]->Act();
     sim_.Step();
     if (sim_.now() >= nextProgress) {
       ShowProgress(wall());
       nextProgress += 10.0;
     }
   }
-  result_.finished = Finished();
-  if (result_.finished)
-    for (int i = 0; i < o_.players; ++i) Event(i, "match_end", {{"winner", Winner(i)}});
+  bool anyone = false;
+  result_.finished = true;
+  for (const Seat& s : seats_)
+    if (Present(s)) {
+      anyone = true;
+      result_.finished = result_.finished && s.finished;
+    }
+  result_.finished = result_.finished && anyone;
   nlohmann::json devices = nlohmann::json::array();
-  for (int i = 0; i < o_.players; ++i) devices.push_back(DeviceSummary(i));
+  for (int i = 0; i < o_.players; ++i) devices.push_back(FinalSummary(i));
+  nlohmann::json script = nlohmann::json::array();
+  for (const ScriptedMove& m : script_.Moves())
+    script.push_back({{"move", m.kind == MoveKind::Join ? "join" : "leave"}, {"device", m.device}, {"at", m.seconds}});
+  const auto names = device(0).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
   result_.summary = {{"seed", o_.seed},
                      {"settings",
                       {{"mode", ToString(o_.mode)},
@@ -315,41 +458,15 @@ MatchResult MatchRun::Play() {
                        {"latency_ms", o_.latencyMs},
                        {"jitter_ms", o_.jitterMs},
                        {"loss", o_.loss}}},
+                     {"script", script},
+                     {"team_names", {{"Team1", names.first}, {"Team2", names.second}}},
                      {"rounds", 1},
                      {"finished", result_.finished},
-                     {"simulated_seconds", std::round(sim_.now() * 1000.0) / 1000.0},
+                     {"simulated_seconds", Rounded(sim_.now())},
                      {"frames", sim_.frames()},
-                     {"wall_seconds", std::round(wall() * 1000.0) / 1000.0},
+                     {"wall_seconds", Rounded(wall())},
                      {"devices", devices}};
   return std::move(result_);
-}
-
-void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
-  const nlohmann::json& first = summary["devices"][0];
-  out << "\nScoreboard (as " << first["nickname"].get<std::string>() << " sees it)\n";
-  out << std::left << std::setw(18) << "name" << std::setw(8) << "team" << std::right << std::setw(7) << "kills" << std::setw(8) << "deaths"
-      << std::setw(8) << "score" << '\n';
-  for (const auto& a : first["actors"])
-    out << std::left << std::setw(18) << (a["name"].get<std::string>() + (a["bot"].get<bool>() ? " (bot)" : "")) << std::setw(8)
-        << a["team"].get<std::string>() << std::right << std::setw(7) << a["kills"].get<int>() << std::setw(8) << a["deaths"].get<int>()
-        << std::setw(8) << a["score"].get<int>() << '\n';
-  if (summary["settings"]["mode"] != "FFA")
-    out << "Team scores: Team1 " << first["team_scores"]["Team1"].get<int>() << ", Team2 " << first["team_scores"]["Team2"].get<int>() << '\n';
-  out << "Winner: " << first["winner"].get<std::string>() << "\n";
-  const double sim = summary["simulated_seconds"].get<double>();
-  const double wall = summary["wall_seconds"].get<double>();
-  const auto frames = summary["frames"].get<std::int64_t>();
-  std::uint64_t sent = 0, received = 0;
-  for (const auto& d : summary["devices"]) {
-    sent += d["sent"]["bytes"].get<std::uint64_t>();
-    received += d["received"]["bytes"].get<std::uint64_t>();
-  }
-  const auto count = summary["devices"].size();
-  out << std::fixed << std::setprecision(1) << sim << " s simulated in " << std::setprecision(2) << wall << " s ("
-      << std::setprecision(0) << (wall > 0 ? sim / wall : 0.0) << "x real time), " << frames << " frames, "
-      << std::setprecision(1) << (frames > 0 ? wall * 1e6 / static_cast<double>(frames * static_cast<std::int64_t>(count)) : 0.0)
-      << " µs per device frame; each device sent " << std::setprecision(0) << (sim > 0 ? static_cast<double>(sent) / count / sim : 0.0)
-      << " B/s and received " << (sim > 0 ? static_cast<double>(received) / count / sim : 0.0) << " B/s\n";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   CLI::App app{"Plays whole matches headless: simulated phones and bots in one process, on the networking stand-in.", "zt-match"};
   std::string mode = ToString(o.mode);
   int goal = 0;
+  std::vector<std::string> joins, leaves;
   bool oneMatch = false, rounds = false, noBots = false, withBots = false;
   app.add_option("--mode", mode, "game mode: " + PlayableList())->capture_default_str();
   app.add_option("--map", o.map, "map to play (scene or shown name of the settings' maps; default: the first)");
@@ -39,8 +40,20 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   app.add_option("--latency", o.latencyMs, "one-way network latency in milliseconds")->capture_default_str();
   app.add_option("--jitter", o.jitterMs, "added random latency, up to this many milliseconds")->capture_default_str();
   app.add_option("--loss", o.loss, "fraction of transmissions lost (0 to 1)")->capture_default_str();
-  app.add_option("--events", o.eventsFile, "write one JSON object per line for every kill, death, round end, match end, join, leave and master change");
-  app.add_option("--summary", o.summaryFile, "write the end-of-match summary of every device as one JSON document");
+  app.add_option("--join", joins,
+                 "device DEVICE (index from 0, or nickname) joins the room only at SECONDS of simulated time; repeat for more; after a "
+                 "--leave it joins again; a join the room refuses (it closes in a round's last 30 s) is reported in the summary")
+      ->type_name("DEVICE@SECONDS")
+      ->allow_extra_args(false);
+  app.add_option("--leave", leaves,
+                 "device DEVICE leaves the room at SECONDS of simulated time, the master client too (the room hands over); repeat for more")
+      ->type_name("DEVICE@SECONDS")
+      ->allow_extra_args(false);
+  app.add_option("--events", o.eventsFile, "write one JSON object per line for every kill, death, round end, match end, join, leave and master change, and "
+                 "what came of every --join and --leave");
+  app.add_option("--summary", o.summaryFile, "write one JSON document with, for every device: whether it is still in the room, its match state, "
+                 "the winner its end screen shows and the win bonus it reckoned and saved, its team scores, players and bot "
+                 "statistics as it knows them, and what came of its --join and --leave moves");
   app.add_flag("--quiet", o.quiet, "print only the final scoreboard");
   try {
     app.parse(argc, argv);
@@ -74,6 +87,9 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   if (o.latencyMs < 0 || o.latencyMs > 2000) throw std::invalid_argument("--latency: must be between 0 and 2000 ms");
   if (o.jitterMs < 0 || o.jitterMs > 2000) throw std::invalid_argument("--jitter: must be between 0 and 2000 ms");
   if (!(o.loss >= 0.0 && o.loss < 1.0)) throw std::invalid_argument("--loss: " + std::to_string(o.loss) + " must be at least 0 and below 1");
+  for (const std::string& spec : joins) o.moves.push_back(ParseMove(MoveKind::Join, spec, o.players));
+  for (const std::string& spec : leaves) o.moves.push_back(ParseMove(MoveKind::Leave, spec, o.players));
+  RunnerScript(o.moves, o.players);  // refuses moves that contradict each other
   return o;
 }
 

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "match/match_enums.h"
+#include "tools/match_runner/runner_script.h"
 
 namespace runner {
 
@@ -21,6 +23,8 @@ struct RunnerOptions {
   double latencyMs = 30.0;
   double jitterMs = 0.0;
   double loss = 0.0;
+  // Late joiners and leavers, checked against `players` (see RunnerScript).
+  std::vector<ScriptedMove> moves;
   std::string eventsFile;
   std::string summaryFile;
   bool quiet = false;

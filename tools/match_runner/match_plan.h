@@ -1,0 +1,31 @@
+#pragma once
+// The room and map a run plays, resolved against the shipped settings, and the room the first
+// device creates for it.
+#include <filesystem>
+#include <string>
+
+#include "match/game_data.h"
+#include "platform/net/types.h"
+#include "tools/match_runner/runner_options.h"
+
+namespace runner {
+
+// The settings assets: $ZT_DATA_DIR, else ./data, else the data folder of the source tree the
+// program was built from.
+std::filesystem::path DataDir();
+
+struct MatchPlan {
+  std::string sceneName;
+  std::string showName;
+  int goal = 0;
+  bool autoTeams = false;
+  bool withBots = false;
+};
+
+// Throws std::invalid_argument for a map the settings do not have.
+MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data);
+
+// The room properties the lobby writes when it creates a room, in their declared order.
+platform::net::RoomOptions RoomFor(const RunnerOptions& o, const MatchPlan& plan);
+
+}  // namespace runner
