@@ -42,7 +42,12 @@ void RegisterAccountScenes(platform::Device& device) {
   device.Run([] {
     auto scenes = zt_DataBaseUtils::BuildScenes();
     std::erase(scenes, std::string("Login"));
+    // GCC 12 cannot see that a growing vector's new block is never null and warns of a null
+    // store inside the reallocation; nothing here is null.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
     scenes.insert(scenes.begin(), "Login");
+#pragma GCC diagnostic pop
     zt_DataBaseUtils::SetBuildScenes(std::move(scenes));
     zt_GameData::SetClanNameProvider([]() -> std::optional<std::string> {
       zt_DataBase* db = zt_DataBase::Instance();

@@ -1,10 +1,20 @@
-# zt_library(<name> [DEPS <targets>...]): a static library of every .cpp in the calling folder.
+# zt_library(<name> [PUBLIC <targets>...] [PRIVATE <targets>...]): a static library of every .cpp in
+# the calling folder. Its users see this folder's headers, and a header of another folder only when
+# they link the library that folder builds: each library gets an include root of its own in the
+# build tree holding just a link to its folder, rather than the project folder, which would let any
+# file include any header. A dependency that this folder's headers include is PUBLIC; one that only
+# its .cpp files include is PRIVATE. DEPS is the older spelling of PUBLIC.
 function(zt_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC zt_options ${ARG_DEPS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  cmake_path(GET folder PARENT_PATH parent)
+  file(MAKE_DIRECTORY ${root}/${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} ${ARG_DEPS} PRIVATE zt_options ${ARG_PRIVATE})
 endfunction()
 
 # zt_test_program(<name> [DEPS <targets>...]): one GoogleTest program of every .cpp in the folder.

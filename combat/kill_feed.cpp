@@ -162,7 +162,12 @@ void zt_KillFeed::OnMessageReceive(const KillFeed& feed) {
   platform::GameObject& entry = device().scene().CreateObject("KillFeedEntry", panel);
   auto& view = entry.AddComponent<zt_KillFeedUI>();
   view.Init(feed);
+  // GCC 12 cannot see that a growing vector's new block is never null and warns of a null store
+  // inside the reallocation; nothing here is null.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
   entries_.insert(entries_.begin(), platform::Ref<zt_KillFeedUI>(view));
+#pragma GCC diagnostic pop
 }
 
 std::vector<zt_KillFeedUI*> zt_KillFeed::Entries() {

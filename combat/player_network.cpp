@@ -53,7 +53,11 @@ int zt_NetworkGun::GetWeaponID() {
 }
 
 GunType zt_NetworkGun::Type() const {
-  if (LocalGun) return LocalGun->isInitialized() ? LocalGun->Type() : (WeaponRow(LocalGun->GunID) ? WeaponRow(LocalGun->GunID)->Type : LocalGun->Type());
+  if (LocalGun) {
+    if (LocalGun->isInitialized()) return LocalGun->Type();
+    const zt_GunInfo* row = WeaponRow(LocalGun->GunID);
+    return row ? row->Type : LocalGun->Type();
+  }
   if (const zt_GunInfo* row = WeaponRow(WeaponID)) return row->Type;
   return GunType::Machinegun;
 }

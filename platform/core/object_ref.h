@@ -2,9 +2,20 @@
 // Liveness of engine objects. Game code keeps references to objects it does not own (a dispatcher
 // list, a pool ring, a cached singleton); a Ref answers whether its target still exists without
 // keeping it alive, the way the engine's own object references compare to null once destroyed.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
+
+// Reaching through a reference whose target is gone is the caller's fault, as it is in the engine.
+// Stopping here, with a message, keeps the fault at its cause instead of a read through null
+// further on; it also tells the optimiser that what -> and * return is never null, which it
+// cannot see through the second look at the token after an `if (ref)`.
+[[noreturn]] inline void DeadRefAccess() {
+  std::fputs("platform::Ref: reached through a reference whose target was destroyed\n", stderr);
+  std::abort();
+}
 
 class Lifetime {
  public:
@@ -30,14 +41,20 @@ class Ref {
 
   // Null once the target has been destroyed.
   T* get() const { return token_.expired() ? nullptr : target_; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  T* operator->() const { return Live(); }
+  T& operator*() const { return *Live(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& other) const { return get() == other.get(); }
   bool operator==(const T* other) const { return get() == other; }
   const std::weak_ptr<char>& token() const { return token_; }
 
  private:
+  T* Live() const {
+    T* target = get();
+    if (!target) DeadRefAccess();
+    return target;
+  }
+
   T* target_ = nullptr;
   std::weak_ptr<char> token_;
 };
