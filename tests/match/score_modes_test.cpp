@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "match/bot_link.h"
 #include "tests/match/match_fixture.h"
 
@@ -176,6 +179,20 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
     EXPECT_EQ(Winner(i), i == 0);
   }
   EXPECT_EQ(race->CurrentLocalGun, 5);  // no wrap past the last weapon
+}
+
+TEST_F(ScoreModeTest, ACounterWrittenAtTheIntLimitBreaksNoScreen) {
+  StartMatch(3, MatchRoom("GR", 300, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 1});
+  // Client 2 writes p0's kills, which only p0 does; every screen ranks and shows it.
+  client(2).SetPlayerProperties(client(0).LocalActorNumber(), Table{{PropertiesKeys::KillsKey, Value(std::numeric_limits<std::int32_t>::max())}});
+  sim.RunFor(0.3);
+  Kill(0, 1);
+  sim.RunFor(0.5);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Find<zt_GunRace>(i)->UI.ScoreText, "PLAYER WINNING:\n<size=10><color=black>p0 | 6/6</color></size>") << i;
+    EXPECT_EQ(On(i, [&] { return zt_Extensions::GetKills(client(i).GetPlayer(client(0).LocalActorNumber())); }), zt_Extensions::kCounterLimit);
+  }
 }
 
 }  // namespace
