@@ -36,11 +36,6 @@ int CountDownTime() {
   return data ? data->CountDownTime : 7;
 }
 
-bool ReadNumber(const Value& v, double& out) {
-  if (!v.IsNumber()) return false;
-  out = v.ToDouble();
-  return true;
-}
 }  // namespace
 
 zt_MatchTimeManager* zt_MatchTimeManager::Instance() {
@@ -65,6 +60,24 @@ float zt_MatchTimeManager::RoomDuration() const {
   int seconds = RoundDuration;
   if (c && c->InRoom()) c->CurrentRoom().CustomProperties().Get(PropertiesKeys::TimeRoomKey).TryGetInt(seconds);
   return static_cast<float>(seconds);
+}
+
+bool zt_MatchTimeManager::PlausibleStart(const Value& v, double& out) const {
+  if (!v.IsNumber()) return false;
+  const double start = v.ToDouble();
+  const double now = Now();
+  if (!std::isfinite(start) || start > now + kStartAheadSeconds || start < now - RoomDuration() - kStartOverSeconds) return false;
+  out = start;
+  return true;
+}
+
+bool zt_MatchTimeManager::ReadStartTime(double& out) const {
+  if (masterStart_) {
+    out = *masterStart_;
+    return true;
+  }
+  auto* c = client();
+  return c && c->InRoom() && PlausibleStart(c->CurrentRoom().CustomProperties().Get(StartTimeKey), out);
 }
 
 void zt_MatchTimeManager::WriteStartTime(double reference) {
@@ -92,14 +105,14 @@ void zt_MatchTimeManager::OnEnable() {
   zt_NetworkHelper::OnEnable();
   auto& relay = zt_NetworkCallbacks::Instance();
   masterSwitched_ = relay.onMasterClientSwitched.Add([this](const platform::net::Player& p) { OnMasterSwitched(p); });
-  roomProps_ = relay.onRoomPropertiesUpdate.Add([this](const Table& t) { OnRoomPropertiesChanged(t); });
+  roomProps_ = relay.onRoomPropertiesWritten.Add([this](const Table& t, const platform::net::PropertiesWriter& w) { OnRoomPropertiesChanged(t, w); });
 }
 
 void zt_MatchTimeManager::OnDisable() {
   zt_NetworkHelper::OnDisable();
   auto& relay = zt_NetworkCallbacks::Instance();
   relay.onMasterClientSwitched.Remove(masterSwitched_);
-  relay.onRoomPropertiesUpdate.Remove(roomProps_);
+  relay.onRoomPropertiesWritten.Remove(roomProps_);
 }
 
 void zt_MatchTimeManager::Start() {
@@ -153,7 +166,7 @@ void zt_MatchTimeManager::GetTime(bool ResetReference) {
       WriteStartTime(m_Reference);
     }
   } else if (c && c->InRoom()) {
-    ReadNumber(c->CurrentRoom().CustomProperties().Get(StartTimeKey), m_Reference);
+    ReadStartTime(m_Reference);
   }
   if (!Initialized) {
     if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Playing);
@@ -253,14 +266,27 @@ void zt_MatchTimeManager::StartNewRoundAndKeepData() {
 
 // --- following the master ---
 
-void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed) {
-  if (IsMaster()) return;
+void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed, const platform::net::PropertiesWriter& writer) {
+  const Value* start = changed.Find(StartTimeKey);
+  if (IsMaster()) {
+    // The room keeps whatever was written last; a newcomer must read this clock's start.
+    if (start && Initialized && !(start->IsNumber() && start->ToDouble() == m_Reference)) WriteStartTime(m_Reference);
+    return;
+  }
+  if (!writer.wasMaster) {
+    if (start || changed.Contains(PropertiesKeys::TimeState))
+      device().log().Warning("Ignored the round clock written by actor " + std::to_string(writer.actor) + ", who is not the master client.");
+    return;
+  }
   // A new start time (a countdown ended, a match restarted) replaces whatever this client held.
-  if (const Value* v = changed.Find(StartTimeKey)) {
+  if (start) {
     double reference = 0.0;
-    if (ReadNumber(*v, reference)) {
+    if (PlausibleStart(*start, reference)) {
+      masterStart_ = reference;
       m_Reference = reference;
       RoundDuration = static_cast<int>(RoomDuration());
+    } else {
+      device().log().Warning("Ignored the master's round start " + start->ToString() + ": it is no time of this round.");
     }
   }
   if (const Value* v = changed.Find(PropertiesKeys::TimeState)) {
@@ -297,8 +323,8 @@ void zt_MatchTimeManager::OnFixedUpdate() {
   if (IsMaster()) {
     m_Reference = Now();
     WriteStartTime(m_Reference);
-  } else if (auto* c = client(); c && c->InRoom()) {
-    ReadNumber(c->CurrentRoom().CustomProperties().Get(StartTimeKey), m_Reference);
+  } else {
+    ReadStartTime(m_Reference);
   }
 }
 

@@ -2,7 +2,9 @@
 // The round clock of a map. Every client runs one, but only the master client decides: it stores
 // the clock's start time ("RoomTime") and state ("rTs") in the room and drives the countdowns by
 // remote calls; the others follow. All clients compute the remaining time from the shared service
-// clock, so it never travels.
+// clock, so it never travels. Any client can write any room key: followers take the clock's keys
+// only from the master, and the master puts its own start time back over anybody else's.
+#include <optional>
 #include <string>
 
 #include "match/match_enums.h"
@@ -20,6 +22,11 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   static constexpr float kRoomCloseSeconds = 30.0f;
   // A stored start time that is already over is trusted only this long after the scene loaded.
   static constexpr double kStaleStartSeconds = 7.0;
+  // A start time is believed only if it could be that of a round being played or just over: at
+  // most this far ahead of the shared clock (the clock estimates differ by the link latency)...
+  static constexpr double kStartAheadSeconds = 10.0;
+  // ...and over by at most this long (an end countdown and a summary screen).
+  static constexpr double kStartOverSeconds = 120.0;
 
   static zt_MatchTimeManager* Instance();
 
@@ -64,10 +71,15 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   double Now() const;
   float RoomDuration() const;
   void WriteStartTime(double reference);
-  void OnRoomPropertiesChanged(const platform::net::Table& changed);
+  bool PlausibleStart(const platform::net::Value& v, double& out) const;
+  // The master's start time as this follower knows it: from the master's notices, else from the
+  // room as it was on joining.
+  bool ReadStartTime(double& out) const;
+  void OnRoomPropertiesChanged(const platform::net::Table& changed, const platform::net::PropertiesWriter& writer);
   void OnMasterSwitched(const platform::net::Player& newMaster);
   void SpawnWithCurrentTeam();
 
   platform::Subscription masterSwitched_, roomProps_;
   bool connected_ = false;
+  std::optional<double> masterStart_;
 };

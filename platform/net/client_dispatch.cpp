@@ -218,9 +218,13 @@ void NetworkClient::HandleMessage(const Value& message) {
     case MessageKind::PropertiesChanged: {
       const int target = msg.Int();
       const Table& changes = msg.TableField();
+      // The room hands out every master change in its one order, so the master this client
+      // knows now is the one the room knew when it took the change.
+      const int writerActor = msg.Int();
+      const PropertiesWriter writer{writerActor, writerActor != 0 && writerActor == room_->masterActor};
       ApplyProperties(target, changes);
       if (target == 0) {
-        Notify([&](NetworkCallbacks& l) { l.OnRoomPropertiesUpdate(changes); });
+        Notify([&](NetworkCallbacks& l) { l.OnRoomPropertiesWritten(changes, writer); });
       } else if (Player player = GetPlayer(target)) {
         Notify([&](NetworkCallbacks& l) { l.OnPlayerPropertiesUpdate(player, changes); });
       }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "match/game_finish.h"
 #include "tests/match/match_fixture.h"
 
 namespace match_test {
 namespace {
+
+using platform::net::Table;
+using platform::net::Value;
 
 class TimerTest : public MatchFixture {};
 
@@ -192,6 +197,46 @@ TEST_F(TimerTest, ARoundsMatchRestartsWithScoresResetAndTheNextEndCountdownFromT
   On(0, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
   sim.RunFor(1.0);
   EXPECT_EQ(ui(0)->endPanel.countdownText, "9");
+}
+
+TEST_F(TimerTest, OnlyAPlausibleStartTimeFromTheMasterMovesTheClock) {
+  StartMatch(3, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 1});
+  sim.RunFor(1.0);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    int writer;
+    std::function<double(double)> startTime;  // from the service clock
+  } const cases[] = {
+      {"a player ends the round at once", 1, [](double) { return -100000.0; }},
+      {"a player moves the clock by a few seconds", 2, [](double now) { return now - 20.0; }},
+      {"the master's start at infinity", 0, [inf](double) { return inf; }},
+      {"the master's start at minus infinity", 0, [inf](double) { return -inf; }},
+      {"the master's start that is not a number", 0, [](double) { return std::nan(""); }},
+      {"the master's start far in the past", 0, [](double) { return -100000.0; }},
+      {"the master's start far in the future", 0, [](double now) { return now + 100000.0; }},
+  };
+  for (const Case& c : cases) {
+    client(c.writer).SetRoomProperties(Table{{zt_MatchTimeManager::StartTimeKey, Value(c.startTime(client(c.writer).ServerTime()))}});
+    sim.RunFor(1.0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(timer(i)->isFinish) << c.name << " on " << i;
+      EXPECT_TRUE(std::isfinite(timer(i)->CurrentTime)) << c.name << " on " << i;
+      EXPECT_NEAR(timer(i)->CurrentTime, timer(0)->CurrentTime, 0.1) << c.name << " on " << i;
+      EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing) << c.name << " on " << i;
+    }
+  }
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Ignored the round clock written by actor 2, who is not the master client."));
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Ignored the master's round start inf: it is no time of this round."));
+  // A player's start time does not stay in the room either: a newcomer reads the master's.
+  client(1).SetRoomProperties(Table{{zt_MatchTimeManager::StartTimeKey, Value(client(1).ServerTime() - 110.0)}});
+  sim.RunFor(0.5);
+  AddPlayer("late", MatchOptions{.countdown = false});
+  Join(3);
+  sim.RunFor(1.0);
+  EXPECT_FALSE(timer(3)->isFinish);
+  EXPECT_NEAR(timer(3)->CurrentTime, timer(0)->CurrentTime, 0.1);
 }
 
 TEST(TimerDisplay, RemainingTimeIsShownInWholeSecondsRoundedUp) {
