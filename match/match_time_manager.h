@@ -8,6 +8,7 @@
 #include <string>
 
 #include "match/match_enums.h"
+#include "match/match_result.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
 
@@ -27,6 +28,9 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   static constexpr double kStartAheadSeconds = 10.0;
   // ...and over by at most this long (an end countdown and a summary screen).
   static constexpr double kStartOverSeconds = 120.0;
+  // The master decides a round's result this long after its round ended, so that what the others
+  // added before their own end has reached the room.
+  static constexpr double kResultSettleSeconds = 1.0;
 
   static zt_MatchTimeManager* Instance();
 
@@ -58,6 +62,11 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   void FinalCountdown();
   void FinishGame();
   bool GetTimeServed() const;
+  // The master's result of this round, once it has reached this device.
+  const zt_MatchResult* Result() const { return result_ ? &*result_ : nullptr; }
+  // Master client: writes the result into the room, on the condition that neither the scores it
+  // was taken from nor the room's result changed meanwhile.
+  void DecideResult();
 
   void Awake() override;
   void OnEnable() override;
@@ -77,9 +86,19 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   bool ReadStartTime(double& out) const;
   void OnRoomPropertiesChanged(const platform::net::Table& changed, const platform::net::PropertiesWriter& writer);
   void OnMasterSwitched(const platform::net::Player& newMaster);
+  void OnResultNotice(const platform::net::Value& value, const platform::net::PropertiesWriter& writer);
+  void ReadRoomResult();
+  void AcceptResult(const zt_MatchResult& result);
+  void ApplyResult();
+  void ScheduleDecision();
   void SpawnWithCurrentTeam();
 
-  platform::Subscription masterSwitched_, roomProps_;
+  platform::Subscription masterSwitched_, roomProps_, refused_;
   bool connected_ = false;
   std::optional<double> masterStart_;
+  // The start of the round that ended last here: a follower that still holds it at the restart has
+  // not heard of the master's new one yet.
+  double finishedRoundStart_ = 0.0;
+  std::optional<zt_MatchResult> result_;
+  bool resultApplied_ = false;
 };
