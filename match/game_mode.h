@@ -21,6 +21,7 @@ class IGameMode {
   virtual void OnOtherPlayerLeave(const platform::net::Player& otherPlayer) = 0;
   // Holds only the keys that changed.
   virtual void OnRoomPropertiesUpdate(const platform::net::Table& propertiesThatChanged) = 0;
+  // Whether the local player would win with the room's values as they stand.
   virtual bool isLocalPlayerWinner() const = 0;
   // The round's result from the room's values as they stand. Only the master client asks, once,
   // a moment after its round ended. By default nobody won.

@@ -107,9 +107,8 @@ void zt_FreeForAll::ScoreCheck() {
 }
 
 bool zt_FreeForAll::isLocalPlayerWinner() const {
-  std::string winner = GetBestPlayer().NickName();
-  if (auto bot = zt_BotLink::Best(); bot && zt_GoalReached(bot->Kills, Goal())) winner = bot->Name;
-  return winner == LocalName();
+  auto* c = client();
+  return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
 void zt_FreeForAll::OnFinishTime(bool) {
@@ -194,9 +193,8 @@ Team zt_TeamDeathMatch::GetWinnerTeam() const {
 
 bool zt_TeamDeathMatch::isLocalPlayerWinner() const {
   // A tie has no winner, not even a player who never took a team.
-  const Team winner = GetWinnerTeam();
   auto* c = client();
-  return winner != Team::None && c && winner == zt_Extensions::GetPlayerTeam(c->LocalPlayer());
+  return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
 void zt_TeamDeathMatch::OnFinishTime(bool) { zt_ShowScoreModeEnd({}); }
@@ -289,8 +287,7 @@ void zt_GunRace::OnLocalPlayerKill() {
 
 bool zt_GunRace::isLocalPlayerWinner() const {
   auto* c = client();
-  const Player winner = GetWinnerPlayer();
-  return c && winner && winner.ActorNumber() == c->LocalActorNumber();
+  return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
 void zt_GunRace::OnFinishTime(bool) {
