@@ -247,10 +247,8 @@ void zt_GunRace::RefreshScoreText() {
 }
 
 void zt_GunRace::OnKillsChanged(const Player& p, const Table& changed) {
-  const platform::net::Value* kills = changed.Find(PropertiesKeys::KillsKey);
-  if (!kills) return;
-  int value = 0;
-  kills->TryGetInt(value);
+  if (!changed.Contains(PropertiesKeys::KillsKey)) return;
+  const int value = zt_Extensions::GetKills(p);
   // The match reset sets the counter back to 0: a new match starts with the first weapon.
   if (p.IsLocal() && value == 0) CurrentLocalGun = 0;
   RefreshScoreText();
