@@ -115,8 +115,15 @@ void zt_KillFeed::Awake() {
   zt_NetworkHelper::Awake();
   platform::Device::Current().State<FeedState>().instance = platform::Ref<zt_KillFeed>(this);
   platform::Ref<zt_KillFeed> self(this);
-  received_ = zt_NetworkFacade::On<zt_KillFeedEvent>([self](const zt_KillFeedEvent& event, const zt_EventInfo&) {
-    if (zt_KillFeed* feed = self.get()) feed->OnMessageReceive(zt_KillFeedMessage::ToKillFeed(event));
+  received_ = zt_NetworkFacade::On<zt_KillFeedEvent>([self](const zt_KillFeedEvent& event, const zt_EventInfo& sender) {
+    zt_KillFeed* feed = self.get();
+    if (!feed) return;
+    std::string why;
+    if (!zt_KillFeedMessage::SenderMayPost(event, sender, why)) {
+      zt_NetworkFacade::Refuse(zt_KillFeedEvent::kName, zt_KillFeedEvent::kCode, sender.senderActor, why);
+      return;
+    }
+    feed->OnMessageReceive(zt_KillFeedMessage::ToKillFeed(event));
   });
   if (isRoomReady()) AnnounceJoin();
 }

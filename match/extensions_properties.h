@@ -1,7 +1,8 @@
 #pragma once
 // zt_Extensions: reading and writing the room and player properties every client agrees on.
-// A counter is changed by reading the local copy, adding and writing that one key back; the change
-// notice reaches every client, the writer included, and components react to the notice.
+// A counter is changed by a conditional write of that one key (the value read plus the addition,
+// if the room still holds the value read); the change notice reaches every client, the writer
+// included, and components react to the notice.
 #include <vector>
 
 #include "match/match_enums.h"
@@ -18,6 +19,10 @@ Team GetPlayerTeam(const Player& p);
 void SetPlayerTeam(const Player& player, Team team);
 bool isTeamMate(const Player& p);
 std::vector<Player> GetPlayersInTeam(const std::vector<Player>& players, Team team);
+
+// Counters (kills, deaths, scores, team scores) read and add within 0 .. kCounterLimit, whatever a
+// client wrote: two of them still add up within an int.
+inline constexpr int kCounterLimit = 1'000'000'000;
 
 int GetKills(const Player& p);
 int GetDeaths(const Player& p);
@@ -37,10 +42,13 @@ GameMode GetGameMode(const Room& room);
 std::optional<RoomProperties> GetRoomInfo(const platform::net::RoomInfo& room);
 std::optional<RoomProperties> GetRoomInfo(const Room& room);
 
-// Called by the callback relay with a refused conditional room update.
+// Called by the callback relay with a refused conditional update of the room, or of a player.
 void RetryTeamScoreAddition(const platform::net::PropertiesRefusal& refusal);
+void RetryOwnCounterAddition(const platform::net::PropertiesRefusal& refusal);
+// Called by the callback relay with every player property notice: the room answered a write.
+void OwnCountersNoticed(const Player& p, const platform::net::Table& changes);
 
-// The match reset: team scores to 0 (master client), own counters to 0 and the role tag; then the
+// The match reset: team scores to 0 and the result cleared (master client), own counters to 0 and the role tag; then the
 // account's lifetime score in a second update.
 void ResetMatchProperties(bool directToMap, int totalScore);
 

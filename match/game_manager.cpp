@@ -93,8 +93,17 @@ void zt_GameManager::Start() {
 void zt_GameManager::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
-  view->RegisterRpc<zt_MatchStateMessage>(*this, [this](const zt_MatchStateMessage& m, const platform::RpcInfo&) { GameMatchState = m.state; });
+  view->RegisterRpc<zt_MatchStateMessage>(*this, [this](const zt_MatchStateMessage& m, const platform::RpcInfo& info) {
+    // The master took its own state when it sent it; an echo could only undo a later change.
+    if (info.senderActor == client()->LocalActorNumber()) return;
+    GameMatchState = m.state;
+  });
   view->RegisterRpc<zt_SyncGameMessage>(*this, [this](const zt_SyncGameMessage& m, const platform::RpcInfo&) {
+    // The room's decided result outranks a state sent before the master knew of it.
+    if (auto* clock = zt_MatchTimeManager::Instance(); clock && clock->Result()) {
+      device().log().Info("Game sync by master ignored: the match is over.");
+      return;
+    }
     GameMatchState = m.state;
     device().log().Info("Game sync by master, match state: " + ToString(GameMatchState));
     if (!client()->IsMasterClient())
@@ -157,13 +166,28 @@ void zt_GameManager::OnLocalPlayerKill() {
   if (GameModeLogic && logicOwner_) GameModeLogic->OnLocalPlayerKill();
 }
 
-bool zt_GameManager::isLocalPlayerWinner() const { return GameModeLogic && logicOwner_ && GameModeLogic->isLocalPlayerWinner(); }
+bool zt_GameManager::isLocalPlayerWinner() const {
+  auto* timer = zt_MatchTimeManager::Instance();
+  const zt_MatchResult* result = timer ? timer->Result() : nullptr;
+  auto* c = client();
+  return result && c && result->IsWinner(c->LocalPlayer());
+}
+
+zt_MatchResult zt_GameManager::DecideResult() const {
+  return GameModeLogic && logicOwner_ ? GameModeLogic->DecideResult() : zt_MatchResult::NoWinner();
+}
+
+void zt_GameManager::OnMatchResult(const zt_MatchResult& result) {
+  GameMatchState = MatchState::Finishing;
+  if (GameModeLogic && logicOwner_) GameModeLogic->OnMatchResult(result);
+}
 
 // --- match state ---
 
 void zt_GameManager::SetGameState(MatchState state) {
   auto* c = client();
   if (!c || !c->InRoom() || !c->IsMasterClient()) return;
+  GameMatchState = state;
   if (platform::NetworkView* view = networkView()) view->RPC(zt_MatchStateMessage{state}, platform::net::RpcTarget::All);
 }
 

@@ -61,9 +61,16 @@ class zt_GameManager : public zt_NetworkHelper {
   void SetPointFromLocalPlayer(int points, GameMode mode);
   void SetPoint(int points, GameMode mode, Team team);
   void OnLocalPlayerKill();
+  // Whether the decided result of the round names the local player or its team (false until
+  // the result has reached this device).
   bool isLocalPlayerWinner() const;
+  // The bound mode's result from the room's values (master client).
+  zt_MatchResult DecideResult() const;
+  // The master's result reached this device: the match is over here too.
+  void OnMatchResult(const zt_MatchResult& result);
 
   // --- match state (decided by the master client) ---
+  // The master takes the state at once (a newcomer asks for it at any moment) and tells everyone.
   void SetGameState(MatchState state);
   bool WaitForPlayers(int MinPlayers);
   void CheckPlayersInMatch();

@@ -3,6 +3,7 @@
 // one whose mode equals the room's binds itself to the match controller, which forwards the match's
 // happenings to it.
 #include "match/match_enums.h"
+#include "match/match_result.h"
 #include "platform/net/room_view.h"
 #include "platform/net/value.h"
 
@@ -20,5 +21,11 @@ class IGameMode {
   virtual void OnOtherPlayerLeave(const platform::net::Player& otherPlayer) = 0;
   // Holds only the keys that changed.
   virtual void OnRoomPropertiesUpdate(const platform::net::Table& propertiesThatChanged) = 0;
+  // Whether the local player would win with the room's values as they stand.
   virtual bool isLocalPlayerWinner() const = 0;
+  // The round's result from the room's values as they stand. Only the master client asks, once,
+  // a moment after its round ended. By default nobody won.
+  virtual zt_MatchResult DecideResult() const { return zt_MatchResult::NoWinner(); }
+  // The result the master decided has reached this device, whose round is over.
+  virtual void OnMatchResult(const zt_MatchResult&) {}
 };

@@ -1,6 +1,10 @@
 #include "match/kill_feed_message.h"
 
+#include <algorithm>
+
 #include "match/network_facade.h"
+#include "platform/core/device.h"
+#include "platform/replication/network_bridge.h"
 
 bool zt_KillFeedEvent::Check(std::string& error) const {
   switch (mt) {
@@ -56,6 +60,38 @@ KillFeed ToKillFeed(const zt_KillFeedEvent& event) {
   feed.KillerTeam = event.team.value_or(Team::None);
   feed.HeadShot = event.headshot.value_or(false);
   return feed;
+}
+
+bool SenderMayPost(const zt_KillFeedEvent& event, const zt_EventInfo& sender, std::string& why) {
+  auto* bridge = platform::NetworkBridge::Find(platform::Device::Current());
+  if (!bridge || sender.senderActor == bridge->client().LocalActorNumber()) return true;
+  const platform::net::Room room = bridge->client().CurrentRoom();
+  const platform::net::Player player = room ? room.GetPlayer(sender.senderActor) : platform::net::Player();
+  if (!player) {
+    why = "the sender is not in the room";
+    return false;
+  }
+  const std::string& name = player.NickName();
+  switch (event.mt) {
+    case KillFeedMessageType::WeaponKillEvent: {
+      const std::string& killer = event.killer.value_or("");
+      if (killer == name || sender.senderWasMaster) return true;
+      const auto players = room.Players();
+      const bool killerIsAPlayer = std::any_of(players.begin(), players.end(), [&](const platform::net::Player& p) { return p.NickName() == killer; });
+      if (event.killed.value_or("") == name && !killerIsAPlayer) return true;
+      why = "a kill by '" + killer + "' posted by '" + name + "'";
+      return false;
+    }
+    case KillFeedMessageType::TeamHighlightMessage:
+      if (event.killer.value_or("") == name) return true;
+      why = "a team line about '" + event.killer.value_or("") + "' posted by '" + name + "'";
+      return false;
+    case KillFeedMessageType::Message:
+      if (event.message.value_or("").starts_with(name + " ")) return true;
+      why = "a line that does not begin with the name of its sender '" + name + "'";
+      return false;
+  }
+  return false;
 }
 
 void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot) {

@@ -34,7 +34,7 @@ struct KillFeed {
 struct zt_KillFeedEvent {
   static constexpr std::string_view kName = "KillFeed";
   static constexpr std::uint8_t kCode = PropertiesKeys::KillFeedEvent;
-  // Any player posts the kills it scores and its own join; the feed checks the rest.
+  // Any player posts the kills it scores and its own join; the feed checks who may post what.
   static constexpr platform::net::Sender kSender = platform::net::Sender::Anyone;
 
   KillFeedMessageType mt = KillFeedMessageType::WeaponKillEvent;
@@ -56,6 +56,8 @@ struct zt_KillFeedEvent {
   bool Check(std::string& error) const;
 };
 
+struct zt_EventInfo;
+
 namespace zt_KillFeedMessage {
 
 zt_KillFeedEvent Kill(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);
@@ -63,6 +65,11 @@ zt_KillFeedEvent TeamHighlight(const std::string& teamHighlightMessage, const st
 zt_KillFeedEvent Line(const std::string& message);
 // The feed entry a checked event shows.
 KillFeed ToKillFeed(const zt_KillFeedEvent& event);
+// Whether the sender may post the line, from the room the running device sees: its own kill, any
+// kill the master posts (the bots' kills), its own death by an actor that is no player (a bot); a
+// team or plain line that names the sender first. Lines of this device itself always pass. Otherwise
+// why says what is wrong.
+bool SenderMayPost(const zt_KillFeedEvent& event, const zt_EventInfo& sender, std::string& why);
 
 // Raise event 106 for everyone in the room, the sender included.
 void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);

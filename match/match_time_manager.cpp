@@ -36,11 +36,6 @@ int CountDownTime() {
   return data ? data->CountDownTime : 7;
 }
 
-bool ReadNumber(const Value& v, double& out) {
-  if (!v.IsNumber()) return false;
-  out = v.ToDouble();
-  return true;
-}
 }  // namespace
 
 zt_MatchTimeManager* zt_MatchTimeManager::Instance() {
@@ -65,6 +60,24 @@ float zt_MatchTimeManager::RoomDuration() const {
   int seconds = RoundDuration;
   if (c && c->InRoom()) c->CurrentRoom().CustomProperties().Get(PropertiesKeys::TimeRoomKey).TryGetInt(seconds);
   return static_cast<float>(seconds);
+}
+
+bool zt_MatchTimeManager::PlausibleStart(const Value& v, double& out) const {
+  if (!v.IsNumber()) return false;
+  const double start = v.ToDouble();
+  const double now = Now();
+  if (!std::isfinite(start) || start > now + kStartAheadSeconds || start < now - RoomDuration() - kStartOverSeconds) return false;
+  out = start;
+  return true;
+}
+
+bool zt_MatchTimeManager::ReadStartTime(double& out) const {
+  if (masterStart_) {
+    out = *masterStart_;
+    return true;
+  }
+  auto* c = client();
+  return c && c->InRoom() && PlausibleStart(c->CurrentRoom().CustomProperties().Get(StartTimeKey), out);
 }
 
 void zt_MatchTimeManager::WriteStartTime(double reference) {
@@ -92,14 +105,20 @@ void zt_MatchTimeManager::OnEnable() {
   zt_NetworkHelper::OnEnable();
   auto& relay = zt_NetworkCallbacks::Instance();
   masterSwitched_ = relay.onMasterClientSwitched.Add([this](const platform::net::Player& p) { OnMasterSwitched(p); });
-  roomProps_ = relay.onRoomPropertiesUpdate.Add([this](const Table& t) { OnRoomPropertiesChanged(t); });
+  roomProps_ = relay.onRoomPropertiesWritten.Add([this](const Table& t, const platform::net::PropertiesWriter& w) { OnRoomPropertiesChanged(t, w); });
+  refused_ = relay.onPropertiesRefused.Add([this](const platform::net::PropertiesRefusal& r) {
+    // The scores changed under the master's result, or an earlier one stood there: decide again
+    // from the room as this client now knows it.
+    if (r.targetActor == 0 && r.attempted.Contains(PropertiesKeys::MatchResult)) DecideResult();
+  });
 }
 
 void zt_MatchTimeManager::OnDisable() {
   zt_NetworkHelper::OnDisable();
   auto& relay = zt_NetworkCallbacks::Instance();
   relay.onMasterClientSwitched.Remove(masterSwitched_);
-  relay.onRoomPropertiesUpdate.Remove(roomProps_);
+  relay.onRoomPropertiesWritten.Remove(roomProps_);
+  relay.onPropertiesRefused.Remove(refused_);
 }
 
 void zt_MatchTimeManager::Start() {
@@ -108,6 +127,7 @@ void zt_MatchTimeManager::Start() {
     Init();
   else
     RemoteInit();
+  ReadRoomResult();
 }
 
 // --- starting ---
@@ -153,7 +173,7 @@ void zt_MatchTimeManager::GetTime(bool ResetReference) {
       WriteStartTime(m_Reference);
     }
   } else if (c && c->InRoom()) {
-    ReadNumber(c->CurrentRoom().CustomProperties().Get(StartTimeKey), m_Reference);
+    ReadStartTime(m_Reference);
   }
   if (!Initialized) {
     if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Playing);
@@ -253,14 +273,28 @@ void zt_MatchTimeManager::StartNewRoundAndKeepData() {
 
 // --- following the master ---
 
-void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed) {
-  if (IsMaster()) return;
+void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed, const platform::net::PropertiesWriter& writer) {
+  if (const Value* result = changed.Find(PropertiesKeys::MatchResult)) OnResultNotice(*result, writer);
+  const Value* start = changed.Find(StartTimeKey);
+  if (IsMaster()) {
+    // The room keeps whatever was written last; a newcomer must read this clock's start.
+    if (start && Initialized && !(start->IsNumber() && start->ToDouble() == m_Reference)) WriteStartTime(m_Reference);
+    return;
+  }
+  if (!writer.wasMaster) {
+    if (start || changed.Contains(PropertiesKeys::TimeState))
+      device().log().Warning("Ignored the round clock written by actor " + std::to_string(writer.actor) + ", who is not the master client.");
+    return;
+  }
   // A new start time (a countdown ended, a match restarted) replaces whatever this client held.
-  if (const Value* v = changed.Find(StartTimeKey)) {
+  if (start) {
     double reference = 0.0;
-    if (ReadNumber(*v, reference)) {
+    if (PlausibleStart(*start, reference)) {
+      masterStart_ = reference;
       m_Reference = reference;
       RoundDuration = static_cast<int>(RoomDuration());
+    } else {
+      device().log().Warning("Ignored the master's round start " + start->ToString() + ": it is no time of this round.");
     }
   }
   if (const Value* v = changed.Find(PropertiesKeys::TimeState)) {
@@ -270,7 +304,80 @@ void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed) {
 }
 
 void zt_MatchTimeManager::OnMasterSwitched(const platform::net::Player& newMaster) {
-  if (newMaster.IsLocal() && TimeState == RoomTimeState::Countdown) StartCountDown();
+  if (!newMaster.IsLocal()) return;
+  if (TimeState == RoomTimeState::Countdown) StartCountDown();
+  // The old master may have left before it told the end or decided the result.
+  if (isFinish) {
+    if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Finishing);
+    if (!result_) ScheduleDecision();
+  }
+}
+
+// --- the result ---
+
+void zt_MatchTimeManager::ScheduleDecision() {
+  CancelInvoke("DecideResult");
+  Invoke("DecideResult", [this] { DecideResult(); }, kResultSettleSeconds);
+}
+
+void zt_MatchTimeManager::DecideResult() {
+  auto* c = client();
+  if (!IsMaster() || !isFinish || result_) return;
+  auto* gm = zt_GameManager::Instance();
+  zt_MatchResult result = gm ? gm->DecideResult() : zt_MatchResult::NoWinner();
+  result.roundStart = m_Reference;
+  const platform::net::Room room = c->CurrentRoom();
+  Table expected;
+  for (const char* key : {PropertiesKeys::MatchResult, PropertiesKeys::Team1Score, PropertiesKeys::Team2Score})
+    expected.Set(key, room.CustomProperties().Get(key));
+  c->SetRoomProperties(Table{{PropertiesKeys::MatchResult, result.Encode()}}, expected);
+}
+
+void zt_MatchTimeManager::OnResultNotice(const Value& value, const platform::net::PropertiesWriter& writer) {
+  if (!writer.wasMaster) {
+    device().log().Warning("Ignored a match result written by actor " + std::to_string(writer.actor) + ", who is not the master client.");
+    // Newcomers read the room: it must hold the master's result, or none.
+    if (IsMaster()) client()->SetRoomProperties(Table{{PropertiesKeys::MatchResult, result_ ? result_->Encode() : Value()}});
+    return;
+  }
+  if (value.IsNull()) return;  // cleared for the next round, which starts here on its own
+  std::string why;
+  if (std::optional<zt_MatchResult> result = zt_MatchResult::Decode(value, why)) {
+    AcceptResult(*result);
+  } else {
+    device().log().Warning("Ignored the master's match result: " + why);
+  }
+}
+
+void zt_MatchTimeManager::ReadRoomResult() {
+  auto* c = client();
+  if (!c || !c->InRoom()) return;
+  const Value& value = c->CurrentRoom().CustomProperties().Get(PropertiesKeys::MatchResult);
+  if (value.IsNull()) return;
+  std::string why;
+  if (std::optional<zt_MatchResult> result = zt_MatchResult::Decode(value, why)) AcceptResult(*result);
+}
+
+void zt_MatchTimeManager::AcceptResult(const zt_MatchResult& result) {
+  // Decided late, after this client began the next round: it is not this round's.
+  if (result.roundStart < m_Reference && !isFinish) {
+    device().log().Info("Ignored the result of an earlier round.");
+    return;
+  }
+  result_ = result;
+  // The master says the match is over: it is over here too, whatever this clock says.
+  if (!isFinish)
+    FinishRound();
+  else
+    ApplyResult();
+}
+
+void zt_MatchTimeManager::ApplyResult() {
+  if (!result_ || resultApplied_ || !isFinish) return;
+  resultApplied_ = true;
+  if (auto* gm = zt_GameManager::Instance()) gm->OnMatchResult(*result_);
+  if (roundStyle == RoundStyle::OneMacht)
+    if (auto* summary = zt_GameFinish::Instance()) summary->CollectData();
 }
 
 // --- running ---
@@ -297,8 +404,8 @@ void zt_MatchTimeManager::OnFixedUpdate() {
   if (IsMaster()) {
     m_Reference = Now();
     WriteStartTime(m_Reference);
-  } else if (auto* c = client(); c && c->InRoom()) {
-    ReadNumber(c->CurrentRoom().CustomProperties().Get(StartTimeKey), m_Reference);
+  } else {
+    ReadStartTime(m_Reference);
   }
 }
 
@@ -318,10 +425,9 @@ void zt_MatchTimeManager::FinishRound() {
   if (isFinish) return;
   isFinish = true;
   if (auto* menu = zt_RoomMenu::Instance()) menu->isFinish = true;
+  finishedRoundStart_ = m_Reference;
   auto* gm = zt_GameManager::Instance();
   if (gm) gm->OnGameTimeFinish(roundStyle == RoundStyle::OneMacht);
-  if (roundStyle == RoundStyle::OneMacht)
-    if (auto* summary = zt_GameFinish::Instance()) summary->CollectData();
   auto* ui = zt_UIReferences::Instance();
   if (ui) {
     ui->SetEndCountdown(m_countdown);
@@ -330,6 +436,10 @@ void zt_MatchTimeManager::FinishRound() {
   CancelInvoke("FinalCountdown");
   InvokeRepeating("FinalCountdown", [this] { FinalCountdown(); }, 1.0, 1.0);
   if (gm) gm->SetGameState(MatchState::Finishing);
+  // The summary and the end screen wait for the master's result, unless it is what ended the
+  // round here.
+  if (IsMaster() && !result_) ScheduleDecision();
+  ApplyResult();
 }
 
 void zt_MatchTimeManager::FinalCountdown() {
@@ -353,9 +463,11 @@ void zt_MatchTimeManager::FinishGame() {
     if (account->SaveData) account->SaveData(zt_Extensions::GetPlayerScore(local), zt_Extensions::GetKills(local), zt_Extensions::GetDeaths(local));
     if (account->StopAndSaveTime) account->StopAndSaveTime();
   }
-  const double previous = m_Reference;
+  result_.reset();
+  resultApplied_ = false;
+  CancelInvoke("DecideResult");
   GetTime(true);
-  if (!IsMaster() && m_Reference == previous) {
+  if (!IsMaster() && m_Reference == finishedRoundStart_) {
     // The master's new start time has not arrived yet: run on this client's own reading of the
     // shared clock until it does, rather than on the finished round's start.
     m_Reference = Now();

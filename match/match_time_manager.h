@@ -2,10 +2,13 @@
 // The round clock of a map. Every client runs one, but only the master client decides: it stores
 // the clock's start time ("RoomTime") and state ("rTs") in the room and drives the countdowns by
 // remote calls; the others follow. All clients compute the remaining time from the shared service
-// clock, so it never travels.
+// clock, so it never travels. Any client can write any room key: followers take the clock's keys
+// only from the master, and the master puts its own start time back over anybody else's.
+#include <optional>
 #include <string>
 
 #include "match/match_enums.h"
+#include "match/match_result.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
 
@@ -20,6 +23,14 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   static constexpr float kRoomCloseSeconds = 30.0f;
   // A stored start time that is already over is trusted only this long after the scene loaded.
   static constexpr double kStaleStartSeconds = 7.0;
+  // A start time is believed only if it could be that of a round being played or just over: at
+  // most this far ahead of the shared clock (the clock estimates differ by the link latency)...
+  static constexpr double kStartAheadSeconds = 10.0;
+  // ...and over by at most this long (an end countdown and a summary screen).
+  static constexpr double kStartOverSeconds = 120.0;
+  // The master decides a round's result this long after its round ended, so that what the others
+  // added before their own end has reached the room.
+  static constexpr double kResultSettleSeconds = 1.0;
 
   static zt_MatchTimeManager* Instance();
 
@@ -51,6 +62,11 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   void FinalCountdown();
   void FinishGame();
   bool GetTimeServed() const;
+  // The master's result of this round, once it has reached this device.
+  const zt_MatchResult* Result() const { return result_ ? &*result_ : nullptr; }
+  // Master client: writes the result into the room, on the condition that neither the scores it
+  // was taken from nor the room's result changed meanwhile.
+  void DecideResult();
 
   void Awake() override;
   void OnEnable() override;
@@ -64,10 +80,25 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   double Now() const;
   float RoomDuration() const;
   void WriteStartTime(double reference);
-  void OnRoomPropertiesChanged(const platform::net::Table& changed);
+  bool PlausibleStart(const platform::net::Value& v, double& out) const;
+  // The master's start time as this follower knows it: from the master's notices, else from the
+  // room as it was on joining.
+  bool ReadStartTime(double& out) const;
+  void OnRoomPropertiesChanged(const platform::net::Table& changed, const platform::net::PropertiesWriter& writer);
   void OnMasterSwitched(const platform::net::Player& newMaster);
+  void OnResultNotice(const platform::net::Value& value, const platform::net::PropertiesWriter& writer);
+  void ReadRoomResult();
+  void AcceptResult(const zt_MatchResult& result);
+  void ApplyResult();
+  void ScheduleDecision();
   void SpawnWithCurrentTeam();
 
-  platform::Subscription masterSwitched_, roomProps_;
+  platform::Subscription masterSwitched_, roomProps_, refused_;
   bool connected_ = false;
+  std::optional<double> masterStart_;
+  // The start of the round that ended last here: a follower that still holds it at the restart has
+  // not heard of the master's new one yet.
+  double finishedRoundStart_ = 0.0;
+  std::optional<zt_MatchResult> result_;
+  bool resultApplied_ = false;
 };

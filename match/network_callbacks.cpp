@@ -28,6 +28,15 @@ zt_NetworkCallbacks::~zt_NetworkCallbacks() {
   if (client_) client_->RemoveListener(this);
 }
 
+void zt_NetworkCallbacks::OnPlayerPropertiesUpdate(const platform::net::Player& p, const platform::net::Table& changes) {
+  zt_Extensions::OwnCountersNoticed(p, changes);
+  onPlayerPropertiesUpdate.Fire(p, changes);
+}
+
 void zt_NetworkCallbacks::OnPropertiesRefused(const platform::net::PropertiesRefusal& refusal) {
-  if (refusal.targetActor == 0) zt_Extensions::RetryTeamScoreAddition(refusal);
+  if (refusal.targetActor == 0)
+    zt_Extensions::RetryTeamScoreAddition(refusal);
+  else
+    zt_Extensions::RetryOwnCounterAddition(refusal);
+  onPropertiesRefused.Fire(refusal);
 }

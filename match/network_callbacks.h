@@ -27,8 +27,11 @@ class zt_NetworkCallbacks final : public platform::net::NetworkCallbacks {
   List<const platform::net::Player&> onPlayerLeftRoom;
   List<const platform::net::Player&> onMasterClientSwitched;
   List<const platform::net::Table&> onRoomPropertiesUpdate;
+  // The same notices with their writer, for keys where only the master's value counts.
+  List<const platform::net::Table&, const platform::net::PropertiesWriter&> onRoomPropertiesWritten;
   List<const platform::net::Player&, const platform::net::Table&> onPlayerPropertiesUpdate;
   List<const std::vector<platform::net::FriendInfo>&> onFriendListUpdate;
+  List<const platform::net::PropertiesRefusal&> onPropertiesRefused;
 
   void OnConnectedToMaster() override { onConnectedToMaster.Fire(); }
   void OnDisconnected(platform::net::DisconnectCause cause) override { onDisconnected.Fire(cause); }
@@ -42,12 +45,14 @@ class zt_NetworkCallbacks final : public platform::net::NetworkCallbacks {
   void OnPlayerEnteredRoom(const platform::net::Player& p) override { onPlayerEnteredRoom.Fire(p); }
   void OnPlayerLeftRoom(const platform::net::Player& p) override { onPlayerLeftRoom.Fire(p); }
   void OnMasterClientSwitched(const platform::net::Player& p) override { onMasterClientSwitched.Fire(p); }
-  void OnRoomPropertiesUpdate(const platform::net::Table& changes) override { onRoomPropertiesUpdate.Fire(changes); }
-  void OnPlayerPropertiesUpdate(const platform::net::Player& p, const platform::net::Table& changes) override {
-    onPlayerPropertiesUpdate.Fire(p, changes);
+  void OnRoomPropertiesWritten(const platform::net::Table& changes, const platform::net::PropertiesWriter& writer) override {
+    onRoomPropertiesWritten.Fire(changes, writer);
+    onRoomPropertiesUpdate.Fire(changes);
   }
+  void OnPlayerPropertiesUpdate(const platform::net::Player& p, const platform::net::Table& changes) override;
   void OnFriendListUpdate(const std::vector<platform::net::FriendInfo>& friends) override { onFriendListUpdate.Fire(friends); }
-  // A refused team-score addition is merged again with the score the room holds now.
+  // A refused counter addition is merged again with the value the room holds now; the list hears
+  // every refusal after that.
   void OnPropertiesRefused(const platform::net::PropertiesRefusal& refusal) override;
 
   ~zt_NetworkCallbacks() override;

@@ -23,6 +23,8 @@ inline constexpr const char* TimeState = "rTs";
 inline constexpr const char* WaitingState = "WaitingState";
 // The round clock's start time; the match timer owns it.
 inline constexpr const char* RoomTime = "RoomTime";
+// The result of the round that ended, as the master client decided it (cleared for the next one).
+inline constexpr const char* MatchResult = "rRes";
 
 // Player properties.
 inline constexpr const char* TeamKey = "Team";

@@ -13,6 +13,7 @@
 #include "match/properties_keys.h"
 #include "match/room_settings.h"
 #include "platform/core/device.h"
+#include "platform/replication/network_bridge.h"
 #include "platform/text/format_text.h"
 
 using platform::net::Player;
@@ -27,6 +28,21 @@ int Goal() {
 
 void FinishRound() {
   if (auto* timer = zt_MatchTimeManager::Instance()) timer->FinishRound();
+}
+
+// The first of a ranking by kills wins, unless the second has as many.
+zt_MatchResult FirstOf(const std::vector<Player>& ranked) {
+  if (ranked.empty() || (ranked.size() > 1 && zt_Extensions::GetKills(ranked[0]) == zt_Extensions::GetKills(ranked[1])))
+    return zt_MatchResult::NoWinner();
+  zt_MatchResult r;
+  r.winnerName = ranked[0].NickName();
+  r.winnerActor = ranked[0].ActorNumber();
+  return r;
+}
+
+std::vector<Player> RoomPlayers() {
+  auto* bridge = platform::NetworkBridge::Find(platform::Device::Current());
+  return bridge ? bridge->client().PlayerList() : std::vector<Player>{};
 }
 
 }  // namespace
@@ -91,17 +107,23 @@ void zt_FreeForAll::ScoreCheck() {
 }
 
 bool zt_FreeForAll::isLocalPlayerWinner() const {
-  std::string winner = GetBestPlayer().NickName();
-  if (auto bot = zt_BotLink::Best(); bot && zt_GoalReached(bot->Kills, Goal())) winner = bot->Name;
-  return winner == LocalName();
+  auto* c = client();
+  return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
 void zt_FreeForAll::OnFinishTime(bool) {
-  // The ranking is taken afresh at the end, so a round that ends by time before anybody scored
-  // names the same winner everywhere instead of each client naming itself.
   RebuildSort();
-  zt_ShowScoreModeEnd(GetBestPlayer().NickName());
+  zt_ShowScoreModeEnd({});
 }
+
+zt_MatchResult zt_FreeForAll::DecideResult() const {
+  zt_MatchResult r = FirstOf(zt_SortByKills(RoomPlayers()));
+  // A bot at the goal ended the round: the best player is still named, but no player won.
+  if (auto bot = zt_BotLink::Best(); bot && zt_GoalReached(bot->Kills, Goal())) r.winnerActor = 0;
+  return r;
+}
+
+void zt_FreeForAll::OnMatchResult(const zt_MatchResult& result) { zt_ShowScoreModeEnd(result.winnerName); }
 
 // --- team death match ---
 
@@ -171,15 +193,22 @@ Team zt_TeamDeathMatch::GetWinnerTeam() const {
 
 bool zt_TeamDeathMatch::isLocalPlayerWinner() const {
   // A tie has no winner, not even a player who never took a team.
-  const Team winner = GetWinnerTeam();
   auto* c = client();
-  return winner != Team::None && c && winner == zt_Extensions::GetPlayerTeam(c->LocalPlayer());
+  return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
-void zt_TeamDeathMatch::OnFinishTime(bool) {
+void zt_TeamDeathMatch::OnFinishTime(bool) { zt_ShowScoreModeEnd({}); }
+
+zt_MatchResult zt_TeamDeathMatch::DecideResult() const {
   const Team winner = GetWinnerTeam();
-  zt_ShowScoreModeEnd(winner == Team::None ? std::string(zt_GameTexts::NoOneWonName) : zt_Extensions::GetTeamName(winner));
+  if (winner == Team::None) return zt_MatchResult::NoWinner();
+  zt_MatchResult r;
+  r.winnerName = zt_Extensions::GetTeamName(winner);
+  r.winnerTeam = winner;
+  return r;
 }
+
+void zt_TeamDeathMatch::OnMatchResult(const zt_MatchResult& result) { zt_ShowScoreModeEnd(result.winnerName); }
 
 // --- gun race ---
 
@@ -218,10 +247,8 @@ void zt_GunRace::RefreshScoreText() {
 }
 
 void zt_GunRace::OnKillsChanged(const Player& p, const Table& changed) {
-  const platform::net::Value* kills = changed.Find(PropertiesKeys::KillsKey);
-  if (!kills) return;
-  int value = 0;
-  kills->TryGetInt(value);
+  if (!changed.Contains(PropertiesKeys::KillsKey)) return;
+  const int value = zt_Extensions::GetKills(p);
   // The match reset sets the counter back to 0: a new match starts with the first weapon.
   if (p.IsLocal() && value == 0) CurrentLocalGun = 0;
   RefreshScoreText();
@@ -258,11 +285,14 @@ void zt_GunRace::OnLocalPlayerKill() {
 
 bool zt_GunRace::isLocalPlayerWinner() const {
   auto* c = client();
-  const Player winner = GetWinnerPlayer();
-  return c && winner && winner.ActorNumber() == c->LocalActorNumber();
+  return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
 void zt_GunRace::OnFinishTime(bool) {
   FinishRound();
-  zt_ShowScoreModeEnd(GetWinnerPlayer().NickName());
+  zt_ShowScoreModeEnd({});
 }
+
+zt_MatchResult zt_GunRace::DecideResult() const { return FirstOf(zt_SortByKills(RoomPlayers())); }
+
+void zt_GunRace::OnMatchResult(const zt_MatchResult& result) { zt_ShowScoreModeEnd(result.winnerName); }

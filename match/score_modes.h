@@ -1,7 +1,8 @@
 #pragma once
 // The three modes whose whole logic is a score race: free for all, team death match and gun race.
 // Every client runs the same checks on the same shared properties and ends its own round when a
-// goal is reached; nothing is decided by one client for the others.
+// goal is reached; the winner is the master client's decision (DecideResult), which every end
+// screen shows.
 #include <vector>
 
 #include "match/game_mode.h"
@@ -34,6 +35,9 @@ class zt_FreeForAll : public zt_NetworkHelper, public IGameMode {
   void OnOtherPlayerLeave(const platform::net::Player&) override {}
   void OnRoomPropertiesUpdate(const platform::net::Table&) override {}
   bool isLocalPlayerWinner() const override;
+  // The player with the most kills; a tie at the top has no winner, nor has a round a bot won.
+  zt_MatchResult DecideResult() const override;
+  void OnMatchResult(const zt_MatchResult& result) override;
 
   void Awake() override;
   void OnDisable() override;
@@ -59,6 +63,9 @@ class zt_TeamDeathMatch : public zt_NetworkHelper, public IGameMode {
   void OnOtherPlayerLeave(const platform::net::Player&) override {}
   void OnRoomPropertiesUpdate(const platform::net::Table& propertiesThatChanged) override;
   bool isLocalPlayerWinner() const override;
+  // The team with the higher score; equal scores have no winner.
+  zt_MatchResult DecideResult() const override;
+  void OnMatchResult(const zt_MatchResult& result) override;
 
   void Awake() override;
 };
@@ -94,6 +101,9 @@ class zt_GunRace : public zt_NetworkHelper, public IGameMode {
   void OnOtherPlayerLeave(const platform::net::Player&) override {}
   void OnRoomPropertiesUpdate(const platform::net::Table&) override {}
   bool isLocalPlayerWinner() const override;
+  // The player furthest along the list; a tie at the top has no winner.
+  zt_MatchResult DecideResult() const override;
+  void OnMatchResult(const zt_MatchResult& result) override;
 
   void Awake() override;
   void OnDisable() override;

@@ -12,5 +12,5 @@ void zt_ShowScoreModeEnd(const std::string& winnerName) {
   auto* timer = zt_MatchTimeManager::Instance();
   const bool oneMatch = timer && timer->roundStyle == RoundStyle::OneMacht;
   ui->ShowEnd(std::string(oneMatch ? zt_GameTexts::FinalOneMatch : zt_GameTexts::FinalRounds),
-              zt_ToUpper(platform::Format("{0} {1}", winnerName, zt_GameTexts::FinalWinner)));
+              winnerName.empty() ? std::string() : zt_ToUpper(platform::Format("{0} {1}", winnerName, zt_GameTexts::FinalWinner)));
 }

@@ -24,5 +24,6 @@ struct zt_GunRaceUI {
   int effectsSpawned = 0;   // the advance effect, 1.5 units in front of the character
 };
 
-// The end text of a score mode: heading by round style, winner line in capitals.
+// The end text of a score mode: heading by round style, winner line in capitals (empty while the
+// result is being decided).
 void zt_ShowScoreModeEnd(const std::string& winnerName);

@@ -39,6 +39,9 @@ class NetworkCallbacks {
 
   // Properties: every client in the room gets every accepted change, the writer included.
   virtual void OnRoomPropertiesUpdate(const Table&) {}
+  // The same notice with its writer; by default it goes on to OnRoomPropertiesUpdate. A listener
+  // that must know who wrote a key (only the master's value counts) overrides this one.
+  virtual void OnRoomPropertiesWritten(const Table& changes, const PropertiesWriter&) { OnRoomPropertiesUpdate(changes); }
   // Maximum players, open or visible changed.
   virtual void OnRoomOptionsUpdate() {}
   // An empty table: only the nickname changed.

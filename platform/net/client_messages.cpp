@@ -85,6 +85,7 @@ PropertiesChangedMessage DecodePropertiesChanged(MessageReader& msg) {
   PropertiesChangedMessage m;
   m.targetActor = msg.Int();
   m.changes = msg.TableField();
+  m.writerActor = msg.Int();
   return m;
 }
 

@@ -57,6 +57,7 @@ struct PlayerLeftMessage {
 struct PropertiesChangedMessage {
   int targetActor = 0;  // 0: the room's properties
   Table changes;
+  int writerActor = 0;  // stamped by the service
 };
 
 struct RoomOptionsChangedMessage {

@@ -88,9 +88,12 @@ void NetworkClient::HandleNicknameChanged(const NicknameChangedMessage& m) {
 }
 
 void NetworkClient::HandlePropertiesChanged(const PropertiesChangedMessage& m) {
+  // The room hands out every master change in its one order, so the master this client knows now
+  // is the one the room knew when it took the change.
+  const PropertiesWriter writer{m.writerActor, m.writerActor != 0 && m.writerActor == room_->masterActor};
   ApplyProperties(m.targetActor, m.changes);
   if (m.targetActor == 0) {
-    Notify([&m](NetworkCallbacks& l) { l.OnRoomPropertiesUpdate(m.changes); });
+    Notify([&](NetworkCallbacks& l) { l.OnRoomPropertiesWritten(m.changes, writer); });
   } else if (Player player = GetPlayer(m.targetActor)) {
     Notify([&](NetworkCallbacks& l) { l.OnPlayerPropertiesUpdate(player, m.changes); });
   }

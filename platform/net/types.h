@@ -175,6 +175,13 @@ struct FriendInfo {
   bool IsInRoom() const { return isOnline && !roomName.empty(); }
 };
 
+// Who wrote a property change, as the service stamped it.
+struct PropertiesWriter {
+  int actor = 0;
+  // The writer was the master client when the room took the change.
+  bool wasMaster = false;
+};
+
 struct PropertiesRefusal {
   int targetActor = 0;  // 0: the room's properties
   Table attempted;

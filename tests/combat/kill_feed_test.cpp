@@ -124,6 +124,46 @@ TEST_F(KillFeedTest, BrokenEntriesAreRefusedWithAWarning) {
   EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "KillFeed: 'mt' is missing"));
 }
 
+TEST_F(KillFeedTest, ALineIsShownOnlyWhenItsSenderMayPostIt) {
+  StartMatch(3, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), WithCombat({.countdown = false}));
+  JoinTeams({1, 2, 1});
+  using zt_KillFeedMessage::Line;
+  using zt_KillFeedMessage::TeamHighlight;
+  const auto kill = [](const char* killer, const char* killed) { return zt_KillFeedMessage::Kill(killer, killed, 0, Team::Team1, false); };
+  const std::string team1 = "<color=#3373FF>";
+  struct Case {
+    int sender;
+    zt_KillFeedEvent line;
+    std::string shown;
+    bool accepted;
+  } const cases[] = {
+      {2, kill("p2", "p1"), "p2 > p1", true},          // its own kill
+      {2, kill("p0", "p1"), "p0 > p1", false},         // somebody else's
+      {0, kill("Bot Kate", "p1"), "Bot Kate > p1", true},  // the master posts the bots' kills
+      {2, kill("Bot Kate", "p2"), "Bot Kate > p2", true},  // killed by a bot, told by the victim
+      {2, kill("p1", "p2"), "p1 > p2", false},         // a player's kill is told by the killer
+      {2, kill("Bot Kate", "p0"), "Bot Kate > p0", false},  // only the victim tells a bot's kill
+      {2, TeamHighlight("p2", "Committed suicide", Team::Team1), team1 + "p2</color> Committed suicide", true},
+      {2, TeamHighlight("p0", "Committed suicide", Team::Team1), team1 + "p0</color> Committed suicide", false},
+      {2, Line("p2 Joined in the match"), "p2 Joined in the match", true},
+      {2, Line("p0 Left of match"), "p0 Left of match", false},
+      {2, Line("p2x Joined in the match"), "p2x Joined in the match", false},
+      {0, Line("Server restarts now"), "Server restarts now", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> before;
+    for (int i = 0; i < 3; ++i) before.push_back(Count(i, c.shown));
+    On(c.sender, [&] { zt_NetworkFacade::Send(c.line); });
+    sim.RunFor(0.3);
+    for (int i = 0; i < 3; ++i) {
+      if (i == c.sender) continue;
+      EXPECT_EQ(Count(i, c.shown) - before[static_cast<std::size_t>(i)], c.accepted ? 1 : 0) << c.shown << " from " << c.sender << " on " << i;
+    }
+  }
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Refused KillFeed (event 106) from actor 3: a kill by 'p0' posted by 'p2'"));
+  EXPECT_TRUE(device(0).log().Contains(platform::LogLevel::Warning, "Refused KillFeed (event 106) from actor 3: a team line about 'p0' posted by 'p2'"));
+}
+
 // --- local kill notices ---
 
 TEST_F(KillFeedTest, AHeadShotNoticeShowsBothBonuses) {

@@ -69,13 +69,19 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
     return v;
   }), 4321);
   JoinTeams({1, 2});
-  On(0, [] { zt_GameManager::Instance()->StartPlayTime = platform::Device::Current().time().time - 150.0; });
   Kill(0, 1, true);
   Kill(0, 1, true);
   Kill(1, 0);
   sim.RunFor(0.3);
   for (int i = 0; i < 2; ++i) On(i, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
   zt_GameFinish* summary = Find<zt_GameFinish>(0);
+  // Nothing is taken or saved before the master's result is in, a settling moment later.
+  EXPECT_FALSE(summary->KillsText.shown);
+  EXPECT_TRUE(saved.calls.empty());
+  On(0, [] {
+    zt_GameManager::Instance()->StartPlayTime = platform::Device::Current().time().time - 150.0 + zt_MatchTimeManager::kResultSettleSeconds;
+  });
+  sim.RunFor(1.5);
   EXPECT_EQ(summary->PlayerNameText.text, "p0");
   EXPECT_EQ(summary->KillsText.text, "KILLS: <b>2</b>");
   EXPECT_EQ(summary->DeathsText.text, "DEATHS: <b>1</b>");
@@ -90,7 +96,7 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
   EXPECT_EQ(saved.calls, (std::vector<std::string>{"SaveData 700 2 1", "StopAndSaveTime", "SetClanScore 150"}));
   EXPECT_FALSE(summary->contentShown);
 
-  sim.RunFor(10.5);
+  sim.RunFor(9.0);
   EXPECT_TRUE(summary->contentShown);
   EXPECT_TRUE(client(0).InRoom());
   sim.RunFor(59.0);
@@ -112,6 +118,7 @@ TEST_F(SummaryTest, EnoughScoreEarnsCoinsAndAGuestSavesNothing) {
   for (int i = 0; i < 2; ++i) On(i, [] { zt_Extensions::PostScore(platform::NetworkBridge::Current().client().LocalPlayer(), 2400); });
   sim.RunFor(0.3);
   for (int i = 0; i < 2; ++i) On(i, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
+  sim.RunFor(1.5);
   EXPECT_NE(std::find(signedIn.calls.begin(), signedIn.calls.end(), "SaveNewCoins 2"), signedIn.calls.end());
   EXPECT_TRUE(guest.calls.empty());
 }

@@ -195,6 +195,35 @@ TEST_F(ControllerTest, MasterOnlyCallsFromAnyoneElseAreIgnored) {
   }
 }
 
+TEST_F(ControllerTest, MalformedMatchCallsFromTheMasterAreRefusedWithALogLine) {
+  StartMatch(2, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2});
+  sim.RunFor(1.0);
+  ASSERT_EQ(gm(1)->GameMatchState, MatchState::Playing);
+  struct Call {
+    bool onClock;
+    const char* method;
+    platform::net::ValueList args;
+    const char* why;
+  } const calls[] = {{false, "RPCMatchState", {Value("Finishing")}, "'state' must be"},
+                     {false, "RPCSyncGame", {Value(9)}, "'state' must be within 0 .. 3, got 9"},
+                     {true, "RpcCountDown", {}, "expected 1 argument, got 0"},
+                     {true, "RpcStartTime", {Value(-5)}, "'wait' must be within 0 .. 3600, got -5"}};
+  for (const Call& c : calls)
+    On(0, [&] {
+      platform::NetworkView* view = c.onClock ? zt_MatchTimeManager::Instance()->networkView() : zt_GameManager::Instance()->networkView();
+      client(0).Rpc(view->viewId(), c.method, platform::net::RpcTarget::All, c.args);
+    });
+  sim.RunFor(1.0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing);
+    for (const Call& c : calls) {
+      EXPECT_TRUE(device(i).log().Contains(platform::LogLevel::Warning, std::string("Refused ") + c.method + " from actor 1 on '")) << c.method << " on " << i;
+      EXPECT_TRUE(device(i).log().Contains(platform::LogLevel::Warning, c.why)) << c.method << " on " << i;
+    }
+  }
+}
+
 TEST_F(ControllerTest, MasterChangeIsLoggedAndToldInTheChat) {
   StartMatch(3, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
   ui(1)->maxChatLines = 1;

@@ -135,7 +135,7 @@ TEST_F(MapSceneTest, EveryClientBuildsTheSameSceneViewsAndOnlyTheRoomsModeObject
   EXPECT_FALSE(device(1).scene().FindObjectsOfType<zt_MapLadder>().empty());
   // No mode logic for capture the flag exists yet: the map plays without one.
   EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "No Game Mode has been assigned yet!"));
-  EXPECT_FALSE(gm(1)->isLocalPlayerWinner());
+  EXPECT_FALSE(On(1, [&] { return gm(1)->isLocalPlayerWinner(); }));
 }
 
 }  // namespace

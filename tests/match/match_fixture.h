@@ -96,6 +96,13 @@ class MatchFixture : public ::testing::Test {
 
   bool InMap(int i) { return client(i).InRoom() && gm(i) != nullptr && !client(i).IsQueuePaused(); }
 
+  // The weather of every device's link from now on.
+  void SetWeather(const platform::net::LinkWeather& weather) {
+    for (platform::Device* d : devices) sim.service().SetWeather(sim.client(*d).Id(), weather);
+  }
+  // The seconds until device i's round clock runs out.
+  double SecondsLeft(int i) { return timer(i)->m_Reference + timer(i)->RoundDuration - client(i).ServerTime(); }
+
   platform::net::NetworkClient& client(int i) { return sim.client(device(i)); }
   platform::Device& device(int i) { return *devices.at(static_cast<std::size_t>(i)); }
   template <typename F>

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <tuple>
 
 #include "match/game_finish.h"
 #include "tests/match/match_fixture.h"
 
 namespace match_test {
 namespace {
+
+using platform::net::Table;
+using platform::net::Value;
 
 class TimerTest : public MatchFixture {};
 
@@ -192,6 +198,180 @@ TEST_F(TimerTest, ARoundsMatchRestartsWithScoresResetAndTheNextEndCountdownFromT
   On(0, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
   sim.RunFor(1.0);
   EXPECT_EQ(ui(0)->endPanel.countdownText, "9");
+}
+
+TEST_F(TimerTest, OnlyAPlausibleStartTimeFromTheMasterMovesTheClock) {
+  StartMatch(3, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 1});
+  sim.RunFor(1.0);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    int writer;
+    std::function<double(double)> startTime;  // from the service clock
+  } const cases[] = {
+      {"a player ends the round at once", 1, [](double) { return -100000.0; }},
+      {"a player moves the clock by a few seconds", 2, [](double now) { return now - 20.0; }},
+      {"the master's start at infinity", 0, [inf](double) { return inf; }},
+      {"the master's start at minus infinity", 0, [inf](double) { return -inf; }},
+      {"the master's start that is not a number", 0, [](double) { return std::nan(""); }},
+      {"the master's start far in the past", 0, [](double) { return -100000.0; }},
+      {"the master's start far in the future", 0, [](double now) { return now + 100000.0; }},
+  };
+  for (const Case& c : cases) {
+    client(c.writer).SetRoomProperties(Table{{zt_MatchTimeManager::StartTimeKey, Value(c.startTime(client(c.writer).ServerTime()))}});
+    sim.RunFor(1.0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(timer(i)->isFinish) << c.name << " on " << i;
+      EXPECT_TRUE(std::isfinite(timer(i)->CurrentTime)) << c.name << " on " << i;
+      EXPECT_NEAR(timer(i)->CurrentTime, timer(0)->CurrentTime, 0.1) << c.name << " on " << i;
+      EXPECT_EQ(gm(i)->GameMatchState, MatchState::Playing) << c.name << " on " << i;
+    }
+  }
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "Ignored the round clock written by actor 2, who is not the master client."));
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Ignored the master's round start inf: it is no time of this round."));
+  // A player's start time does not stay in the room either: a newcomer reads the master's.
+  client(1).SetRoomProperties(Table{{zt_MatchTimeManager::StartTimeKey, Value(client(1).ServerTime() - 110.0)}});
+  sim.RunFor(0.5);
+  AddPlayer("late", MatchOptions{.countdown = false});
+  Join(3);
+  sim.RunFor(1.0);
+  EXPECT_FALSE(timer(3)->isFinish);
+  EXPECT_NEAR(timer(3)->CurrentTime, timer(0)->CurrentTime, 0.1);
+}
+
+// The master leaves around the moment the match ends, by time or by the goal: the others must
+// still all reach the end, with one result.
+class MasterLeavesAtTheEndTest : public MatchFixture, public ::testing::WithParamInterface<std::tuple<bool, double>> {};
+
+TEST_P(MasterLeavesAtTheEndTest, EveryoneElseFinishesWithTheSameResult) {
+  const auto [byGoal, leaveAfterTheEnd] = GetParam();
+  StartMatch(3, MatchRoom("TDM", byGoal ? 300 : 32, 2, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 2});
+  Kill(1, 0);
+  sim.RunFor(0.5);
+  SetWeather({.latency = 0.15});
+  double endsAt = 0.0;
+  if (byGoal) {
+    sim.RunFor(1.0);
+    endsAt = sim.now();
+  } else {
+    endsAt = sim.now() + SecondsLeft(0);
+  }
+  bool goalScored = false;
+  bool left = false;
+  ASSERT_TRUE(sim.RunUntil([&] {
+    if (byGoal && !goalScored && sim.now() >= endsAt) {
+      Kill(2, 0);
+      goalScored = true;
+    }
+    if (!left && sim.now() >= endsAt + leaveAfterTheEnd) {
+      client(0).LeaveRoom();
+      left = true;
+    }
+    return goalScored == byGoal && left;
+  }, 40.0));
+  sim.RunFor(4.0);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_TRUE(timer(i)->isFinish) << i;
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Finishing) << i;
+    EXPECT_EQ(ui(i)->endPanel.winnerLine, "REAPERS WON THIS ROUND!") << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timer, MasterLeavesAtTheEndTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(-0.3, -0.1, 0.0, 0.1, 0.3, 0.6)));
+
+// A player joins while the match ends by the goal: it must end there too, with the same result.
+class JoinAtTheEndTest : public MatchFixture, public ::testing::WithParamInterface<double> {};
+
+TEST_P(JoinAtTheEndTest, TheNewcomerFinishesWithTheOthers) {
+  StartMatch(2, MatchRoom("TDM", 300, 1, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2});
+  AddPlayer("late", MatchOptions{.countdown = false});
+  SetWeather({.latency = 0.15});
+  const double joinAfterTheGoal = GetParam();
+  const double goalAt = sim.now() + 0.5;
+  bool goal = false;
+  bool joined = false;
+  ASSERT_TRUE(sim.RunUntil([&] {
+    if (!goal && sim.now() >= goalAt) {
+      Kill(0, 1);
+      goal = true;
+    }
+    if (!joined && sim.now() >= goalAt + joinAfterTheGoal) {
+      client(2).JoinRoom("room");
+      joined = true;
+    }
+    return goal && joined;
+  }, 5.0));
+  ASSERT_TRUE(sim.RunUntil([&] { return InMap(2); }, 5.0));
+  sim.RunFor(4.0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(timer(i)->isFinish) << i;
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Finishing) << i;
+    EXPECT_EQ(ui(i)->endPanel.winnerLine, "DELTA WON THIS ROUND!") << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timer, JoinAtTheEndTest, ::testing::Values(-0.4, -0.2, 0.0, 0.2, 0.4, 1.0));
+
+TEST_F(TimerTest, AResultFromAnyoneButTheMasterEndsNothing) {
+  StartMatch(3, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 1});
+  sim.RunFor(0.5);
+  zt_MatchResult forged;
+  forged.winnerName = "p1";
+  forged.winnerTeam = Team::Team2;
+  forged.roundStart = timer(0)->m_Reference;
+  client(1).SetRoomProperties(Table{{PropertiesKeys::MatchResult, forged.Encode()}});
+  sim.RunFor(1.0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(timer(i)->isFinish) << i;
+    EXPECT_EQ(timer(i)->Result(), nullptr) << i;
+  }
+  EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Ignored a match result written by actor 2, who is not the master client."));
+  // The master took it out of the room again: a newcomer plays on.
+  EXPECT_TRUE(client(2).CurrentRoom().CustomProperties().Get(PropertiesKeys::MatchResult).IsNull());
+  AddPlayer("late", MatchOptions{.countdown = false});
+  Join(3);
+  sim.RunFor(1.0);
+  EXPECT_FALSE(timer(3)->isFinish);
+}
+
+TEST(MatchResultRecord, CrossesTheRoomUnchangedAndAnythingMalformedIsRefused) {
+  zt_MatchResult r;
+  r.winnerName = "Reapers";
+  r.winnerTeam = Team::Team2;
+  r.winnerActor = 0;
+  r.roundStart = 1234.5;
+  std::string why;
+  const std::optional<zt_MatchResult> back = zt_MatchResult::Decode(r.Encode(), why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->winnerName, "Reapers");
+  EXPECT_EQ(back->winnerTeam, Team::Team2);
+  EXPECT_EQ(back->winnerActor, 0);
+  EXPECT_EQ(back->roundStart, 1234.5);
+  const Table good = r.Encode().AsTable();
+  auto with = [&](const char* key, Value v) {
+    Table t = good;
+    t.Set(key, std::move(v));
+    return Value(t);
+  };
+  const std::pair<Value, std::string> cases[] = {
+      {Value("Reapers"), "not a table"},
+      {with("name", Value(std::string(300, 'x'))), "'name'"},
+      {with("name", Value(3)), "'name'"},
+      {with("team", Value(7)), "'team'"},
+      {with("actor", Value(-1)), "'actor'"},
+      {with("start", Value(std::numeric_limits<double>::infinity())), "'start'"},
+      {with("start", Value()), "'start'"},
+  };
+  for (const auto& [value, fragment] : cases) {
+    std::string error;
+    EXPECT_FALSE(zt_MatchResult::Decode(value, error)) << value.ToString();
+    EXPECT_NE(error.find(fragment), std::string::npos) << error;
+  }
 }
 
 TEST(TimerDisplay, RemainingTimeIsShownInWholeSecondsRoundedUp) {

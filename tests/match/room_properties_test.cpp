@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "match/extensions_properties.h"
 #include "match/kill_feed_message.h"
 #include "match/network_facade.h"
@@ -98,6 +103,87 @@ TEST_F(PropertiesTest, CountersAddToTheLocalValueAndReachEveryone) {
   EXPECT_EQ(zt_Extensions::GetPlayerScore(seen), 50);
   EXPECT_EQ(zt_Extensions::GetDeaths(seen), 3);
   EXPECT_EQ(zt_Extensions::GetKills(client(0).LocalPlayer()), 0);
+}
+
+// The own counters under a slow link: each addition must survive notices of older values that
+// arrive after a newer write was sent.
+TEST_F(PropertiesTest, OwnCountersKeepEveryAdditionWhateverTheLinkDoes) {
+  MakeRoom(3);
+  struct Case {
+    const char* name;
+    platform::net::LinkWeather weather;
+    std::vector<double> killTimes;
+  } const cases[] = {
+      {"slow", {.latency = 0.15}, {0.0, 0.1, 0.35}},
+      {"slow, jittery and lossy", {.latency = 0.15, .jitter = 0.08, .loss = 0.3}, {0.0, 0.05, 0.1, 0.35, 0.4, 0.9}},
+      {"one frame apart", {.latency = 0.15}, {0.0, 0.02, 0.04}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) sim.service().SetWeather(client(i).Id(), c.weather);
+    const auto killer = [&] { return client(1).LocalPlayer(); };
+    const int killsBefore = zt_Extensions::GetKills(killer());
+    const int scoreBefore = zt_Extensions::GetPlayerScore(killer());
+    int lowestSeenAfterFirstNotice = 1 << 30;
+    int highestSeen = killsBefore;
+    const double start = sim.now();
+    std::size_t next = 0;
+    while (sim.now() < start + 3.0) {
+      if (next < c.killTimes.size() && sim.now() >= start + c.killTimes[next]) {
+        On(1, [&] {
+          zt_Extensions::PostKill(client(1).LocalPlayer(), 1);
+          zt_Extensions::PostScore(client(1).LocalPlayer(), 50);
+        });
+        ++next;
+      }
+      sim.Step();
+      const int now = zt_Extensions::GetKills(killer());
+      // The killer's own readout only ever moves forward.
+      if (now < highestSeen) lowestSeenAfterFirstNotice = std::min(lowestSeenAfterFirstNotice, now);
+      highestSeen = std::max(highestSeen, now);
+    }
+    const int added = static_cast<int>(c.killTimes.size());
+    EXPECT_EQ(lowestSeenAfterFirstNotice, 1 << 30) << c.name << ": the killer's counter went back to " << lowestSeenAfterFirstNotice;
+    for (int i = 0; i < 3; ++i) {
+      const auto seen = client(i).GetPlayer(client(1).LocalActorNumber());
+      EXPECT_EQ(zt_Extensions::GetKills(seen), killsBefore + added) << c.name << " on client " << i;
+      EXPECT_EQ(zt_Extensions::GetPlayerScore(seen), scoreBefore + 50 * added) << c.name << " on client " << i;
+    }
+  }
+}
+
+TEST_F(PropertiesTest, CountersWrittenOutOfRangeByAnyoneReadAndAddWithinTheirRange) {
+  MakeRoom(3);
+  const int limit = zt_Extensions::kCounterLimit;
+  struct Case {
+    Value written;
+    int read;
+    int afterAddingOne;
+  } const cases[] = {
+      {Value(std::numeric_limits<std::int32_t>::max()), limit, limit},
+      {Value(limit), limit, limit},
+      {Value(std::numeric_limits<std::int32_t>::min()), 0, 1},
+      {Value(-5), 0, 1},
+      {Value("many"), 0, 1},
+      {Value(41), 41, 42},
+  };
+  const int victim = client(1).LocalActorNumber();
+  for (const Case& c : cases) {
+    // Client 2 writes another player's counter and a team score, which the game never does.
+    client(2).SetPlayerProperties(victim, Table{{KillsKey, c.written}});
+    client(2).SetRoomProperties(Table{{Team1Score, c.written}});
+    sim.RunFor(0.3);
+    EXPECT_EQ(zt_Extensions::GetKills(client(1).LocalPlayer()), c.read) << c.written.ToString();
+    EXPECT_EQ(zt_Extensions::GetRoomScore(client(1).CurrentRoom(), Team::Team1), c.read) << c.written.ToString();
+    On(1, [&] {
+      zt_Extensions::PostKill(client(1).LocalPlayer(), 1);
+      zt_Extensions::SetTeamScore(client(1).CurrentRoom(), Team::Team1, 1);
+    });
+    sim.RunFor(0.3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(zt_Extensions::GetKills(client(i).GetPlayer(victim)), c.afterAddingOne) << c.written.ToString() << " on " << i;
+      EXPECT_EQ(zt_Extensions::GetRoomScore(client(i).CurrentRoom(), Team::Team1), c.afterAddingOne) << c.written.ToString() << " on " << i;
+    }
+  }
 }
 
 TEST_F(PropertiesTest, NickNameWithRoleTag) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "match/bot_link.h"
+#include "match/game_finish.h"
 #include "tests/match/match_fixture.h"
 
 namespace match_test {
@@ -50,6 +57,9 @@ TEST_F(ScoreModeTest, TeamDeathMatchEndsOnEveryClientOnTheKillThatReachesTheGoal
   Kill(0, 1);
   Kill(2, 1);
   sim.RunFor(0.5);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(timer(i)->isFinish) << i;
+  // The end screens show the master's result a moment later.
+  sim.RunFor(1.0);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(timer(i)->isFinish) << i;
     EXPECT_EQ(atEnd[static_cast<std::size_t>(i)], (std::pair<int, int>{50, 30})) << i;
@@ -73,7 +83,7 @@ TEST_F(ScoreModeTest, TeamDeathMatchTiedAtTheEndOfTimeHasNoWinner) {
   JoinTeams({1, 2});
   SetScores(20, 20);
   ASSERT_TRUE(sim.RunUntil([&] { return timer(2)->isFinish; }, 45.0));
-  sim.RunFor(0.2);
+  sim.RunFor(1.5);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(ui(i)->endPanel.winnerLine, "NO ONE WON THIS ROUND!") << i;
     EXPECT_EQ(ui(i)->endPanel.heading, "Next Round in");
@@ -102,7 +112,7 @@ TEST_F(ScoreModeTest, FreeForAllEndsAtTheKillGoalWithTheBestPlayerNamed) {
   sim.RunFor(0.3);
   EXPECT_FALSE(timer(0)->isFinish);
   Kill(1, 0);
-  sim.RunFor(0.3);
+  sim.RunFor(1.5);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(timer(i)->isFinish) << i;
     EXPECT_EQ(ui(i)->endPanel.winnerLine, "P1 WON THIS ROUND!") << i;
@@ -129,13 +139,19 @@ TEST_F(ScoreModeTest, AFreeForAllPlayerWithoutKillsRanksBelowEveryoneWithKills) 
 
 TEST_F(ScoreModeTest, ABotAtTheGoalEndsFreeForAllButTheHumanBestIsShownAndNobodyWins) {
   MatchOptions options{.countdown = false};
-  options.setup = [](platform::Device&) {
-    zt_BotLink::Install(zt_BotLink{.GetBestBot = [] { return std::optional<zt_BotLink::BestBot>(zt_BotLink::BestBot{"John", 5}); }});
+  int botKills = 0;
+  options.setup = [&botKills](platform::Device&) {
+    zt_BotLink::Install(zt_BotLink{.GetBestBot = [&botKills] { return std::optional<zt_BotLink::BestBot>(zt_BotLink::BestBot{"John", botKills}); }});
   };
   StartMatch(2, MatchRoom("FFA", 300, 5, RoundStyle::OneMacht), options);
   JoinTeams({0, 0});
   Kill(0, 1);
   sim.RunFor(0.3);
+  ASSERT_FALSE(timer(0)->isFinish);
+  // The bot reaches the goal; the next kill notice ends the round.
+  botKills = 5;
+  Kill(0, 1);
+  sim.RunFor(1.5);
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(timer(i)->isFinish);
     EXPECT_EQ(ui(i)->endPanel.winnerLine, "P0 WON THIS ROUND!");
@@ -169,7 +185,7 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
   // Everyone sees the leader's real progress: on the sixth of six weapons.
   EXPECT_EQ(Find<zt_GunRace>(1)->UI.ScoreText, "PLAYER WINNING:\n<size=10><color=black>p0 | 6/6</color></size>");
   Kill(0, 1);
-  sim.RunFor(0.3);
+  sim.RunFor(1.5);
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(timer(i)->isFinish) << i;
     EXPECT_EQ(ui(i)->endPanel.winnerLine, "P0 WON THIS ROUND!");
@@ -177,6 +193,69 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
   }
   EXPECT_EQ(race->CurrentLocalGun, 5);  // no wrap past the last weapon
 }
+
+TEST_F(ScoreModeTest, ACounterWrittenAtTheIntLimitBreaksNoScreen) {
+  StartMatch(3, MatchRoom("GR", 300, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 1});
+  // Client 2 writes p0's kills, which only p0 does; every screen ranks and shows it.
+  client(2).SetPlayerProperties(client(0).LocalActorNumber(), Table{{PropertiesKeys::KillsKey, Value(std::numeric_limits<std::int32_t>::max())}});
+  sim.RunFor(0.3);
+  Kill(0, 1);
+  sim.RunFor(0.5);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Find<zt_GunRace>(i)->UI.ScoreText, "PLAYER WINNING:\n<size=10><color=black>p0 | 6/6</color></size>") << i;
+    EXPECT_EQ(On(i, [&] { return zt_Extensions::GetKills(client(i).GetPlayer(client(0).LocalActorNumber())); }), zt_Extensions::kCounterLimit);
+  }
+}
+
+TEST_F(ScoreModeTest, BothTeamsReachingTheGoalAtOnceIsATieOnEveryScreenAndPaysNoBonus) {
+  StartMatch(3, MatchRoom("TDM", 300, 3, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  JoinTeams({1, 2, 1});
+  SetScores(2, 2);
+  SetWeather({.latency = 0.15});
+  Kill(0, 1);
+  Kill(1, 0);
+  sim.RunFor(3.0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(RoomScore(i, Team::Team1), 3) << i;
+    EXPECT_EQ(RoomScore(i, Team::Team2), 3) << i;
+    EXPECT_TRUE(timer(i)->isFinish) << i;
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Finishing) << i;
+    EXPECT_EQ(ui(i)->endPanel.winnerLine, "NO ONE WON THIS ROUND!") << i;
+    EXPECT_FALSE(Winner(i)) << i;
+    EXPECT_EQ(Find<zt_GameFinish>(i)->summary.winBonus, 0) << i;
+    EXPECT_EQ(Find<zt_GameFinish>(i)->WinScoreText.text, "Win Match: +0") << i;
+  }
+}
+
+// A kill shortly before the time runs out reaches the room while the far devices have already
+// ended their round: every screen must still show the result of the final scores.
+class LastMomentKillTest : public ScoreModeTest, public ::testing::WithParamInterface<std::tuple<std::string, double>> {};
+
+TEST_P(LastMomentKillTest, CountsOnEveryEndScreen) {
+  const auto [mode, secondsBeforeTheEnd] = GetParam();
+  StartMatch(3, MatchRoom(mode, 32, 50, RoundStyle::OneMacht), MatchOptions{.countdown = false});
+  const bool teams = mode == "TDM";
+  JoinTeams(teams ? std::vector<int>{1, 2, 1} : std::vector<int>{0, 0, 0});
+  SetWeather({.latency = 0.15});
+  ASSERT_TRUE(sim.RunUntil([&] { return SecondsLeft(1) <= secondsBeforeTheEnd; }, 35.0));
+  Kill(1, 0);
+  sim.RunFor(3.0);
+  const std::string winner = teams ? "REAPERS WON THIS ROUND!" : "P1 WON THIS ROUND!";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(timer(i)->isFinish) << i;
+    EXPECT_EQ(On(i, [&] { return zt_Extensions::GetKills(client(i).GetPlayer(client(1).LocalActorNumber())); }), 1) << i;
+    if (teams) {
+      EXPECT_EQ(RoomScore(i, Team::Team2), 1) << i;
+    }
+    EXPECT_EQ(ui(i)->endPanel.winnerLine, winner) << i;
+    EXPECT_EQ(Winner(i), i == 1) << i;
+    EXPECT_EQ(Find<zt_GameFinish>(i)->summary.winBonus > 0, i == 1) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScoreModes, LastMomentKillTest,
+                         ::testing::Combine(::testing::Values(std::string("TDM"), std::string("FFA")), ::testing::Values(0.1, 0.2, 0.3)));
 
 }  // namespace
 }  // namespace match_test

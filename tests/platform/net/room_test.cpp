@@ -180,6 +180,26 @@ TEST_F(NetRoom, PropertyNoticesReachEveryoneTheWriterIncluded) {
   }
 }
 
+TEST_F(NetRoom, ARoomPropertyNoticeNamesItsWriterAndWhetherItWasTheMaster) {
+  struct Writers : NetworkCallbacks {
+    std::vector<std::pair<int, bool>> seen;
+    void OnRoomPropertiesWritten(const Table&, const PropertiesWriter& w) override { seen.emplace_back(w.actor, w.wasMaster); }
+  } writers;
+  b->client.AddListener(&writers);
+  host->client.SetRoomProperties(Table{{"RoomTime", 1.5}});
+  a->client.SetRoomProperties(Table{{"RoomTime", -1.0}});
+  world.RunFor(0.2);
+  // The master leaves with a write on its way: the room took it while it was still the master.
+  host->client.SetRoomProperties(Table{{"RoomTime", 2.5}});
+  host->client.LeaveRoom();
+  a->client.SetRoomProperties(Table{{"RoomTime", 3.5}});
+  world.RunFor(0.3);
+  EXPECT_EQ(writers.seen, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {1, true}, {2, true}}));
+  // The plain notice still comes to listeners that only know that one.
+  EXPECT_TRUE(b->recorder.Saw("room props {\"RoomTime\": 3.5}"));
+  b->client.RemoveListener(&writers);
+}
+
 TEST_F(NetRoom, AnUnconditionalWriteIsSeenLocallyAtOnce) {
   // Two additions in one frame must both count: the second reads the first from the local cache.
   for (int i = 0; i < 2; ++i) {
