@@ -13,11 +13,11 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/text/format_text.h"
-#include "server/protocol/reply.h"
-#include "server/protocol/signature.h"
-#include "server/protocol/validation.h"
+#include "protocol/reply.h"
+#include "protocol/signature.h"
+#include "protocol/validation.h"
 
-namespace proto = server::protocol;
+namespace proto = protocol;
 
 namespace {
 
