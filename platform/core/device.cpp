@@ -47,6 +47,7 @@ Device::~Device() {
   Scope scope(*this);
   scene_.reset();
   while (!slots_.empty()) slots_.pop_back();
+  bindings_.Clear();
 }
 
 void Device::ForEachService(void (DeviceService::*hook)()) {
