@@ -11,8 +11,7 @@ class Scene;
 
 class zt_UserProfile;
 
-// Registers "Login" and "DataBase", puts "Login" first in the device's scene list, and lets the
-// game settings read the signed-in account's clan.
+// Registers "Login" and "DataBase" and puts "Login" first in the device's scene list.
 void RegisterAccountScenes(platform::Device& device);
 
 // The sign-in scene's objects: panels 0 to 7, the forms with their inputs and buttons, the ban

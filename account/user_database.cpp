@@ -1,7 +1,5 @@
 #include "account/user_database.h"
 
-#include "account/match_account_link.h"
-
 #include <cmath>
 #include <limits>
 
@@ -61,7 +59,6 @@ void zt_DataBase::Awake() {
   Data = zt_LoginProDataBase::Instance();
   DataBaseState& state = State();
   if (!state.instance) state.instance = this;
-  InstallMatchAccountLink();
 }
 
 void zt_DataBase::OnDestroy() {

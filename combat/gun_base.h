@@ -155,7 +155,6 @@ class zt_Gun : public zt_GunBase, public zt_ManagedUpdate, public zt_GunSettings
   void FindNeighbours();
   Link<zt_IGunCrosshair> crosshair_;
   Link<zt_IWeaponReplication> replication_;
-  Link<zt_IPlayerMotion> motion_;
 
   zt_GunManager* manager_ = nullptr;
   bool initialized_ = false;

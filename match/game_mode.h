@@ -6,6 +6,10 @@
 #include "platform/net/room_view.h"
 #include "platform/net/value.h"
 
+namespace platform {
+class GameObject;
+}
+
 class IGameMode {
  public:
   virtual ~IGameMode() = default;
@@ -21,4 +25,12 @@ class IGameMode {
   // Holds only the keys that changed.
   virtual void OnRoomPropertiesUpdate(const platform::net::Table& propertiesThatChanged) = 0;
   virtual bool isLocalPlayerWinner() const = 0;
+};
+
+// Implemented by the modes that show the local player's death through the kill camera (elimination
+// and demolition): the local player died and watches through this camera.
+class zt_ILocalDeathWithCamera {
+ public:
+  virtual ~zt_ILocalDeathWithCamera() = default;
+  virtual void OnLocalDeath(platform::GameObject* killCamera) = 0;
 };

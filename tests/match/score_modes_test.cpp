@@ -9,6 +9,16 @@ namespace {
 using platform::net::Table;
 using platform::net::Value;
 
+// The bot roster as the match asks for it: always the same best bot.
+class FixedBestBot final : public zt_IBotLink {
+ public:
+  explicit FixedBestBot(BestBot best) : best_(std::move(best)) {}
+  std::optional<BestBot> GetBestBot() const override { return best_; }
+
+ private:
+  BestBot best_;
+};
+
 class ScoreModeTest : public MatchFixture {
  protected:
   int RoomScore(int i, Team t) {
@@ -129,9 +139,7 @@ TEST_F(ScoreModeTest, AFreeForAllPlayerWithoutKillsRanksBelowEveryoneWithKills) 
 
 TEST_F(ScoreModeTest, ABotAtTheGoalEndsFreeForAllButTheHumanBestIsShownAndNobodyWins) {
   MatchOptions options{.countdown = false};
-  options.setup = [](platform::Device&) {
-    zt_BotLink::Install(zt_BotLink{.GetBestBot = [] { return std::optional<zt_BotLink::BestBot>(zt_BotLink::BestBot{"John", 5}); }});
-  };
+  options.setup = [](platform::Device& device) { device.Bind<zt_IBotLink>(std::make_shared<FixedBestBot>(zt_IBotLink::BestBot{"John", 5})); };
   StartMatch(2, MatchRoom("FFA", 300, 5, RoundStyle::OneMacht), options);
   JoinTeams({0, 0});
   Kill(0, 1);
@@ -144,8 +152,9 @@ TEST_F(ScoreModeTest, ABotAtTheGoalEndsFreeForAllButTheHumanBestIsShownAndNobody
 }
 
 struct RecordingGuns : zt_IGunSwitcher {
-  std::vector<int> switched;
-  void SwitchToGunID(int gunID) override { switched.push_back(gunID); }
+  std::vector<int>* switched;
+  explicit RecordingGuns(std::vector<int>& out) : switched(&out) {}
+  void SwitchToGunID(int gunID) override { switched->push_back(gunID); }
 };
 
 TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins) {
@@ -154,8 +163,8 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
   zt_GunRace* race = Find<zt_GunRace>(0);
   ASSERT_TRUE(race->UI.contentShown);
   ASSERT_EQ(race->GunOrderList, (std::vector<int>{0, 2, 3, 4, 7, 10}));
-  RecordingGuns guns;
-  race->SetGunManager(&guns);
+  std::vector<int> switched;
+  device(0).Bind<zt_IGunSwitcher>(std::make_shared<RecordingGuns>(switched));
   EXPECT_EQ(race->GetCurrentGun(), 0);
   for (int k = 1; k <= 5; ++k) {
     Kill(0, 1);
@@ -163,7 +172,7 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
     EXPECT_EQ(race->CurrentLocalGun, k);
     EXPECT_FALSE(timer(1)->isFinish) << "after kill " << k;
   }
-  EXPECT_EQ(guns.switched, (std::vector<int>{2, 3, 4, 7, 10}));
+  EXPECT_EQ(switched, (std::vector<int>{2, 3, 4, 7, 10}));
   EXPECT_EQ(race->UI.pointAudioPlays, 5);
   EXPECT_EQ(race->GetGunInfo(On(0, [] { return zt_GameData::Instance()->AllWeapons; }))->Name, "Knife");
   // Everyone sees the leader's real progress: on the sixth of six weapons.
