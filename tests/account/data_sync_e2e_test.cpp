@@ -332,6 +332,22 @@ TEST_F(DataSyncTest, TheMatchSavesThroughTheAccountLinkOfTheSignedInAccount) {
   EXPECT_EQ(User().Coins, 1020);
 }
 
+// The match says when the local player entered play and when the match ended; the play time in
+// between reaches the service.
+TEST_F(DataSyncTest, PlayTimeFromEnteringPlayToTheEndOfTheMatchIsSaved) {
+  zt_IAccountLink* link = Run([] { return zt_AccountLink::Current(); });
+  ASSERT_NE(link, nullptr);
+  Run([&] { link->StopAndSaveTime(); });
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(User().PlayTime, 0) << "nothing is saved before the player entered play";
+  RunFor(10.0);
+  Run([&] { link->RecordTime(); });
+  RunFor(95.5);
+  Run([&] { link->StopAndSaveTime(); });
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(User().PlayTime, 95);
+}
+
 TEST_F(DataSyncTest, AGuestHasNoAccountLinkAndItsClanNameIsNothing) {
   Run([&] { DataBase()->isGuest = true; });
   EXPECT_EQ(Run([] { return zt_AccountLink::Current(); }), nullptr);

@@ -101,7 +101,8 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
   EXPECT_EQ(summary->WinScoreText.text, "Win Match: +100");  // Team1 leads by two kills
   EXPECT_EQ(summary->TotalScoreText.text, "700\n<size=9>TOTAL SCORE</size>");
   EXPECT_EQ(summary->CoinsText.text, "+0\n<size=9>COINS</size>");
-  EXPECT_EQ(saved.calls, (std::vector<std::string>{"SaveData 700 2 1", "StopAndSaveTime", "SetClanScore 150"}));
+  // The play time counted from the moment the player entered play.
+  EXPECT_EQ(saved.calls, (std::vector<std::string>{"RecordTime", "SaveData 700 2 1", "StopAndSaveTime", "SetClanScore 150"}));
   EXPECT_FALSE(summary->contentShown);
 
   // Without an account client the other player's results are shown but not saved anywhere.
@@ -120,6 +121,23 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
     EXPECT_NE(On(i, [] { return zt_MainMenu::Instance(); }), nullptr) << i;
     EXPECT_TRUE(client(i).IsConnectedAndReady()) << i;
   }
+}
+
+TEST_F(SummaryTest, ThePlayTimeStartsWhenThePlayerFirstEntersPlayOnTheMap) {
+  SavedCalls saved;
+  MatchOptions options{.countdown = false};
+  options.setup = [&saved](platform::Device& device) { BindRecordingLink(device, saved); };
+  StartMatch(1, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), options);
+  sim.RunFor(1.0);
+  EXPECT_TRUE(saved.calls.empty()) << "in the map, not yet playing";
+  JoinTeam(0, 1);
+  sim.RunFor(0.3);
+  ASSERT_NE(gm(0)->LocalPlayer.get(), nullptr);
+  EXPECT_EQ(saved.calls, std::vector<std::string>{"RecordTime"});
+  // Dying and coming back, or changing team, is still the same stretch of play.
+  On(0, [] { zt_GameManager::Instance()->SpawnPlayer(Team::Team2); });
+  sim.RunFor(0.3);
+  EXPECT_EQ(saved.calls, std::vector<std::string>{"RecordTime"});
 }
 
 TEST_F(SummaryTest, EnoughScoreEarnsCoinsAndAGuestSavesNothing) {
