@@ -111,6 +111,7 @@ class zt_Gun : public zt_GunBase, public zt_ManagedUpdate, public zt_GunSettings
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Action; }
   void OnUpdate() override;
 
  private:

@@ -127,6 +127,7 @@ class zt_PlayerHealthManager : public zt_NetworkHelper, public zt_ManagedUpdate,
   void OnEnable() override;
   void Start() override;
   void OnDisable() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Resolution; }
   void OnUpdate() override;
 
  private:

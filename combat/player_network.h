@@ -133,6 +133,7 @@ class zt_PlayerNetwork : public zt_ManagedBehaviour,
   void Start() override;
   void OnDisable() override;
   void OnDestroy() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Replication; }
   void OnUpdate() override;
 
  private:

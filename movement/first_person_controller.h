@@ -113,6 +113,7 @@ class zt_FirstPersonController : public zt_ManagedBehaviour,
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Movement; }
   void OnUpdate() override;
   void OnFixedUpdate() override;
   void OnTriggerEnter(platform::Collider& other) override;
