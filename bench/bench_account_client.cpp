@@ -9,6 +9,7 @@
 #include "account/account_scenes.h"
 #include "account/login_database.h"
 #include "account/user_database.h"
+#include "assembly/device_assembly.h"
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
@@ -33,7 +34,7 @@ void BM_StatisticsSaveRoundTrip(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zt-bench-client-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   platform::Device device(platform::DeviceOptions{.dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"});
-  RegisterAccountScenes(device);
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .account = true});
   const zt_LoginProDataBase* settings = device.Run([] { return zt_LoginProDataBase::Instance(); });
   server::ServerConfig config;
   config.database = folder / "accounts.db";

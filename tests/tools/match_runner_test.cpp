@@ -115,8 +115,11 @@ TEST(MatchRunnerTest, TouchDrivenPlayersFightAFreeForAllToItsGoal) {
   EXPECT_TRUE(winner == "Player1" || winner == "Player2") << winner;
   for (const auto& d : devices) {
     EXPECT_EQ(d["winner"], winner);
-    for (const auto& a : d["actors"])
-      if (a["name"] == winner) EXPECT_EQ(a["kills"], 1);
+    for (const auto& a : d["actors"]) {
+      if (a["name"] == winner) {
+        EXPECT_EQ(a["kills"], 1);
+      }
+    }
   }
   EXPECT_LT(result.summary["simulated_seconds"].get<double>(), 120.0 + 30.0);  // ended by the goal, not the clock
 }
