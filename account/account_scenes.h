@@ -1,7 +1,7 @@
 #pragma once
 // The account client's scenes and templates: "Login", the first scene of the game, and the
-// "DataBase" template of the user-data service. Tools and tests call RegisterAccountScenes once
-// per device; the lobby builds the profile window into its own scene.
+// "DataBase" template of the user-data service. The device's assembly calls RegisterAccountScenes
+// once per device; the lobby builds the profile window into its own scene.
 #include "platform/core/transform.h"
 
 namespace platform {

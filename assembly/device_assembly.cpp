@@ -66,14 +66,15 @@ class CharacterContent final : public zt_ICharacterContributor {
 //     movement (the input service), the phone's input road, bots (bot templates; the navigation
 //     world), the account client (its scenes; the web client);
 //  3. the contributors above, one for maps and one for characters, added to their lists (a test
-//     may add its own before or after them);
+//     may add its own before or after them). Scene view ids follow from them: the match's own
+//     networked map objects first (the controller, the room menu with the clock, flags, control
+//     points, bomb sites, kits, see map_scenes.cpp), then the bot roster;
 //  4. the bindings between the subsystems;
 //  5. the main menu scene (where the sign-in and every match lead) and the device's own joins and
-//     leaves (this creates the device's relay
-//     of room notifications, so it comes last: listeners added after it hear each notice after
-//     the relay's own).
-// The order in which components update within a frame is written with the frame in
-// platform/core/device.cpp.
+//     leaves. This creates the device's relay of room notifications, so it comes last: listeners
+//     added after it hear each notice after the relay's own.
+// The order in which components update within a frame (input, movement, action, resolution,
+// replication) is written with the frame in platform/core/device.cpp.
 void Assemble(platform::Device& device, const Parts& parts) {
   platform::Device::Scope scope(device);
 
