@@ -3,14 +3,14 @@
 #include <regex>
 
 #include "platform/text/format_text.h"
-#include "server/protocol/validation.h"
+#include "protocol/validation.h"
 
 namespace T = zt_AccountTexts;
 
 namespace {
 using Result = std::optional<std::string>;
 Result Fail(std::string_view message) { return std::string(message); }
-std::size_t Length(std::string_view text) { return server::protocol::CharacterCount(text); }
+std::size_t Length(std::string_view text) { return protocol::CharacterCount(text); }
 }  // namespace
 
 std::string zt_AccountChecks::CleanLoginName(std::string_view typed) {

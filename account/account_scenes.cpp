@@ -49,12 +49,6 @@ void RegisterAccountScenes(platform::Device& device) {
     scenes.insert(scenes.begin(), "Login");
 #pragma GCC diagnostic pop
     zt_DataBaseUtils::SetBuildScenes(std::move(scenes));
-    zt_GameData::SetClanNameProvider([]() -> std::optional<std::string> {
-      zt_DataBase* db = zt_DataBase::Instance();
-      if (!db || !db->isLogged || !db->LocalUser || !db->LocalUser->Clan || !db->LocalUser->Clan->haveClan) return std::nullopt;
-      if (db->LocalUser->Clan->Name.empty()) return std::nullopt;
-      return db->LocalUser->Clan->Name;
-    });
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The account client's scenes and templates: "Login", the first scene of the game, and the
-// "DataBase" template of the user-data service. Tools and tests call RegisterAccountScenes once
-// per device; the lobby builds the profile window into its own scene.
+// "DataBase" template of the user-data service. The device's assembly calls RegisterAccountScenes
+// once per device; the lobby builds the profile window into its own scene.
 #include "platform/core/transform.h"
 
 namespace platform {
@@ -11,8 +11,7 @@ class Scene;
 
 class zt_UserProfile;
 
-// Registers "Login" and "DataBase", puts "Login" first in the device's scene list, and lets the
-// game settings read the signed-in account's clan.
+// Registers "Login" and "DataBase" and puts "Login" first in the device's scene list.
 void RegisterAccountScenes(platform::Device& device);
 
 // The sign-in scene's objects: panels 0 to 7, the forms with their inputs and buttons, the ban

@@ -5,7 +5,7 @@
 
 #include "platform/core/device.h"
 #include "platform/text/format_text.h"
-#include "server/protocol/digest.h"
+#include "protocol/digest.h"
 
 namespace {
 struct BuildSceneList {
@@ -14,7 +14,7 @@ struct BuildSceneList {
 static_assert(zt_DataBaseUtils::kKeyAlphabet.size() == 62);
 }  // namespace
 
-std::string zt_DataBaseUtils::Md5Sum(std::string_view input) { return server::protocol::Md5Upper(input); }
+std::string zt_DataBaseUtils::Md5Sum(std::string_view input) { return protocol::Md5Upper(input); }
 
 std::string zt_DataBaseUtils::GenerateKey(int length) {
   std::string key;

@@ -5,7 +5,7 @@
 
 #include "platform/core/device.h"
 #include "platform/text/format_text.h"
-#include "server/protocol/validation.h"
+#include "protocol/validation.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ std::string zt_LoginProDataBase::GetUrl(URLType type) const {
 }
 
 bool zt_LoginProDataBase::FilterName(std::string_view userName) const {
-  return server::protocol::ContainsFilteredWord(userName, UserNameFilters);
+  return protocol::ContainsFilteredWord(userName, UserNameFilters);
 }
 
 void zt_LoginProDataBase::ReadSettings(platform::SettingsReader& r, zt_LoginProDataBase& d) {

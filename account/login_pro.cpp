@@ -10,10 +10,10 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/text/format_text.h"
-#include "server/protocol/digest.h"
-#include "server/protocol/reply.h"
+#include "protocol/digest.h"
+#include "protocol/reply.h"
 
-namespace proto = server::protocol;
+namespace proto = protocol;
 namespace T = zt_AccountTexts;
 using platform::ui::SetVisible;
 

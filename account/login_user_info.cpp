@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "server/protocol/reply.h"
-#include "server/protocol/validation.h"
+#include "protocol/reply.h"
+#include "protocol/validation.h"
 
-namespace proto = server::protocol;
+namespace proto = protocol;
 
 bool zt_ClanInfo::GetSplitInfo(const std::vector<std::string>& data) {
   constexpr auto kClan = static_cast<std::size_t>(proto::SignInField::ClanId);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/protocol/requests.h"
+#include "protocol/requests.h"
 
 // The account's clan as the sign-in reply names it. The clan scene fills in the rest (name,
 // members, settings) when it asks the service.
@@ -65,7 +65,7 @@ class LoginUserInfo {
   // Adds a match's values to the totals.
   void SetNewData(int score, int kills, int deaths);
   // Appends "kills", "deaths" and "score" (the totals) to a form.
-  server::protocol::Form AddData(server::protocol::Form form) const;
+  protocol::Form AddData(protocol::Form form) const;
 
   bool IsStaff() const { return UserStatus == Status::Admin || UserStatus == Status::Moderator; }
 };

@@ -1,7 +1,5 @@
 #include "account/user_database.h"
 
-#include "account/match_account_link.h"
-
 #include <cmath>
 #include <limits>
 
@@ -13,11 +11,11 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/text/format_text.h"
-#include "server/protocol/reply.h"
-#include "server/protocol/signature.h"
-#include "server/protocol/validation.h"
+#include "protocol/reply.h"
+#include "protocol/signature.h"
+#include "protocol/validation.h"
 
-namespace proto = server::protocol;
+namespace proto = protocol;
 
 namespace {
 
@@ -61,7 +59,6 @@ void zt_DataBase::Awake() {
   Data = zt_LoginProDataBase::Instance();
   DataBaseState& state = State();
   if (!state.instance) state.instance = this;
-  InstallMatchAccountLink();
 }
 
 void zt_DataBase::OnDestroy() {

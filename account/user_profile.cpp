@@ -7,9 +7,9 @@
 #include "account/web_request.h"
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
-#include "server/protocol/reply.h"
+#include "protocol/reply.h"
 
-namespace proto = server::protocol;
+namespace proto = protocol;
 
 namespace {
 struct UserProfileState {

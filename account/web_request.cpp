@@ -4,14 +4,14 @@
 
 namespace zt_Web {
 
-platform::HttpForm ToHttpForm(const server::protocol::Form& form) {
+platform::HttpForm ToHttpForm(const protocol::Form& form) {
   platform::HttpForm fields;
   fields.reserve(form.size());
   for (const auto& field : form) fields.emplace_back(field.name, field.value);
   return fields;
 }
 
-std::shared_ptr<zt_WebCall> Post(const std::string& url, const server::protocol::Form& form) {
+std::shared_ptr<zt_WebCall> Post(const std::string& url, const protocol::Form& form) {
   auto call = std::make_shared<zt_WebCall>();
   platform::WebService::Current().PostForm(url, ToHttpForm(form), [call](const platform::HttpResult& result) {
     call->result = result;
@@ -29,7 +29,7 @@ std::shared_ptr<zt_WebCall> Get(const std::string& url) {
   return call;
 }
 
-void PostThen(const std::string& url, const server::protocol::Form& form,
+void PostThen(const std::string& url, const protocol::Form& form,
               std::function<void(const platform::HttpResult&)> done) {
   platform::WebService::Current().PostForm(url, ToHttpForm(form), std::move(done));
 }

@@ -8,7 +8,7 @@
 
 #include "platform/core/object_ref.h"
 #include "platform/web/http_client.h"
-#include "server/protocol/requests.h"
+#include "protocol/requests.h"
 
 struct zt_WebCall {
   bool isDone = false;
@@ -19,23 +19,23 @@ struct zt_WebCall {
 
 namespace zt_Web {
 
-platform::HttpForm ToHttpForm(const server::protocol::Form& form);
+platform::HttpForm ToHttpForm(const protocol::Form& form);
 
-std::shared_ptr<zt_WebCall> Post(const std::string& url, const server::protocol::Form& form);
+std::shared_ptr<zt_WebCall> Post(const std::string& url, const protocol::Form& form);
 std::shared_ptr<zt_WebCall> Get(const std::string& url);
 
 // `done` runs on the device's frame when the reply is in, unless `owner` has been destroyed.
 template <typename T>
-void Post(const std::string& url, const server::protocol::Form& form, T& owner,
+void Post(const std::string& url, const protocol::Form& form, T& owner,
           std::function<void(T&, const platform::HttpResult&)> done);
 
-void PostThen(const std::string& url, const server::protocol::Form& form,
+void PostThen(const std::string& url, const protocol::Form& form,
               std::function<void(const platform::HttpResult&)> done);
 
 }  // namespace zt_Web
 
 template <typename T>
-void zt_Web::Post(const std::string& url, const server::protocol::Form& form, T& owner,
+void zt_Web::Post(const std::string& url, const protocol::Form& form, T& owner,
                   std::function<void(T&, const platform::HttpResult&)> done) {
   platform::Ref<T> ref(owner);
   PostThen(url, form, [ref, done = std::move(done)](const platform::HttpResult& result) {

@@ -9,17 +9,18 @@
 #include "account/account_scenes.h"
 #include "account/login_database.h"
 #include "account/user_database.h"
+#include "assembly/device_assembly.h"
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/web/web_service.h"
 #include "server/account_server.h"
-#include "server/protocol/reply.h"
+#include "protocol/reply.h"
 
 namespace {
 
 void BM_ParseFullData(benchmark::State& state) {
-  const std::vector<std::string> reply = server::protocol::SplitFields(
+  const std::vector<std::string> reply = protocol::SplitFields(
       "success|alex|Alex|12|3|1500|240|1|42|bob/carol/dave|175|10.0.0.7|9|4,5,|p1,p2|0123456789abcdef0123456789abcdef");
   for (auto _ : state) {
     LoginUserInfo info;
@@ -33,7 +34,7 @@ void BM_StatisticsSaveRoundTrip(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zt-bench-client-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   platform::Device device(platform::DeviceOptions{.dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"});
-  RegisterAccountScenes(device);
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .account = true});
   const zt_LoginProDataBase* settings = device.Run([] { return zt_LoginProDataBase::Instance(); });
   server::ServerConfig config;
   config.database = folder / "accounts.db";
@@ -56,9 +57,9 @@ void BM_StatisticsSaveRoundTrip(benchmark::State& state) {
     bool registered = false;
     std::string reply;
     device.Run([&] {
-      server::protocol::Registration r{.login = "bench", .nick = "BenchNick", .password = "secret1", .email = "b@example.com"};
+      protocol::Registration r{.login = "bench", .nick = "BenchNick", .password = "secret1", .email = "b@example.com"};
       platform::HttpForm form;
-      for (auto& f : server::protocol::RegisterForm(r, settings->SecretKey)) form.emplace_back(f.name, f.value);
+      for (auto& f : protocol::RegisterForm(r, settings->SecretKey)) form.emplace_back(f.name, f.value);
       web.PostForm(settings->GetUrl(URLType::Register), form, [&](const platform::HttpResult&) { registered = true; });
     });
     wait([&] { return registered; });
@@ -73,7 +74,7 @@ void BM_StatisticsSaveRoundTrip(benchmark::State& state) {
     zt_DataBase* db = device.Run([&] {
       auto& created = device.scene().CreateObject("DataBase").AddComponent<zt_DataBase>();
       LoginUserInfo info;
-      info.ParseFullData(server::protocol::SplitFields(reply.substr(0, reply.find('\n'))));
+      info.ParseFullData(protocol::SplitFields(reply.substr(0, reply.find('\n'))));
       created.OnLogin(info);
       return &created;
     });

@@ -1,7 +1,7 @@
 // Account server throughput on loopback: 16 clients at once, the server on 1 or 2 worker threads.
 #include "server/account_server.h"
-#include "server/protocol/reply.h"
-#include "server/protocol/requests.h"
+#include "protocol/reply.h"
+#include "protocol/requests.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -35,12 +35,12 @@ class BenchServer {
     server_ = std::make_unique<server::AccountServer>(config);
     server_->Start();
     for (int i = 0; i < kClients; ++i) {
-      server::protocol::Registration r;
+      protocol::Registration r;
       r.login = "player" + std::to_string(i);
       r.nick = "Nick" + std::to_string(i);
       r.password = "password" + std::to_string(i);
       r.email = "none";
-      if (Post(server::protocol::kScriptRegister, server::protocol::RegisterForm(r, kKey)) != "success") {
+      if (Post(protocol::kScriptRegister, protocol::RegisterForm(r, kKey)) != "success") {
         throw std::runtime_error("registration failed");
       }
     }
@@ -51,10 +51,10 @@ class BenchServer {
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  std::string Post(std::string_view script, const server::protocol::Form& form) {
+  std::string Post(std::string_view script, const protocol::Form& form) {
     httplib::Client client("127.0.0.1", server_->Port());
     client.set_read_timeout(120);
-    auto res = client.Post(server::protocol::ScriptPath(script).c_str(), server::protocol::EncodeForm(form),
+    auto res = client.Post(protocol::ScriptPath(script).c_str(), protocol::EncodeForm(form),
                            "application/x-www-form-urlencoded");
     return res ? res->body : std::string();
   }
@@ -87,9 +87,9 @@ void BM_SignIn(benchmark::State& state) {
   int failures = 0;
   for (auto _ : state) {
     failures += RunClients(kPerClient, [&](int c) {
-      const std::string reply = bench.Post(server::protocol::kScriptLogin,
-                                           server::protocol::LoginForm(BenchServer::Login(c), BenchServer::Password(c)));
-      return server::protocol::HasMarker(reply, server::protocol::kMarkerSuccess);
+      const std::string reply = bench.Post(protocol::kScriptLogin,
+                                           protocol::LoginForm(BenchServer::Login(c), BenchServer::Password(c)));
+      return protocol::HasMarker(reply, protocol::kMarkerSuccess);
     });
   }
   state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
@@ -100,8 +100,8 @@ void BM_SaveStatistics(benchmark::State& state) {
   BenchServer bench(static_cast<int>(state.range(0)));
   std::vector<std::string> sessions;
   for (int c = 0; c < kClients; ++c) {
-    auto record = server::protocol::ParseSignInReply(bench.Post(
-        server::protocol::kScriptLogin, server::protocol::LoginForm(BenchServer::Login(c), BenchServer::Password(c))));
+    auto record = protocol::ParseSignInReply(bench.Post(
+        protocol::kScriptLogin, protocol::LoginForm(BenchServer::Login(c), BenchServer::Password(c))));
     if (!record) {
       state.SkipWithError("sign-in failed");
       return;
@@ -115,9 +115,9 @@ void BM_SaveStatistics(benchmark::State& state) {
     ++round;
     failures += RunClients(kPerClient, [&](int c) {
       const std::string reply = bench.Post(
-          server::protocol::kScriptDataBase,
-          server::protocol::SaveStatisticsForm(BenchServer::Login(c), round, round, round * 10, sessions[c], kKey));
-      return server::protocol::HasMarker(reply, server::protocol::kMarkerSuccess);
+          protocol::kScriptDataBase,
+          protocol::SaveStatisticsForm(BenchServer::Login(c), round, round, round * 10, sessions[c], kKey));
+      return protocol::HasMarker(reply, protocol::kMarkerSuccess);
     });
   }
   state.SetItemsProcessed(state.iterations() * kClients * kPerClient);

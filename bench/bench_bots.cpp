@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "assembly/device_assembly.h"
 #include "bots/ai_manager.h"
 #include "bots/bot_content.h"
 #include "bots/bots_stats.h"
@@ -31,13 +32,7 @@ void BM_MasterFrameWithEightBots(benchmark::State& state) {
     zt_GameData* data = zt_GameData::Instance();
     data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
     data->useCountDownOnStart = false;
-    zt_MapScenes::RegisterMatchContent(device);
-    zt_BotContent::InstallBots(device);
-    zt_NetworkCallbacks::Instance().onJoinedRoom.Add([&device] {
-      auto& client = platform::NetworkBridge::Current().client();
-      client.SetQueuePaused(true);
-      device.LoadScene("Outpost");
-    });
+    zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.bots = true});
   });
   auto& client = sim.client(d);
   client.Connect({.gameVersion = "1.0", .region = "eu", .nickname = "host"});

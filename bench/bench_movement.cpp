@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "assembly/device_assembly.h"
 #include "match/map_data.h"
 #include "match/ui_references.h"
 #include "movement/first_person_controller.h"
@@ -21,7 +22,7 @@ struct World {
 
   World() {
     device.Run([&] {
-      zt_MovementContent::InstallMovement(device);
+      zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .movement = true});
       platform::Scene& scene = device.scene();
       scene.CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();
       const auto map = device.resources().TryLoad<zt_MapData>(MapResourceName("Outpost")).value;

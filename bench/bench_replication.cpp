@@ -5,11 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "combat/combat_content.h"
+#include "assembly/device_assembly.h"
 #include "combat/gun_base.h"
 #include "combat/gun_manager.h"
 #include "combat/player_network.h"
-#include "combat/player_network_content.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/map_scenes.h"
@@ -29,21 +28,12 @@ struct Match {
       const std::string name = i == 0 ? "p0" : "p1";
       platform::Device& d = sim.AddDevice(name, [](platform::Device& device) {
         zt_GameData::Instance()->useCountDownOnStart = false;
-        zt_MapScenes::RegisterMatchContent(device);
-        device.scenes().Register("MainMenu", [] {});
-        zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) {
+        // A capsule stands in for the legs, so only the shots and the stream move anything.
+        device.AddBinding<zt_ICharacterContributor>(zt_MapScenes::CharacterContributor([](platform::GameObject& character) {
           character.SetTag("Player");
           character.AddComponent<platform::CharacterController>();
-        });
-        zt_CombatContent::RegisterCombatContent(device);
-        zt_PlayerNetworkContent::InstallReplication(device);
-        zt_NetworkCallbacks::Instance().onJoinedRoom.Add([&device] {
-          auto& client = platform::NetworkBridge::Current().client();
-          std::string map;
-          client.CurrentRoom().CustomProperties().Get(PropertiesKeys::SceneNameKey).TryGetString(map);
-          client.SetQueuePaused(true);
-          device.LoadScene(map);
-        });
+        }));
+        zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.combat = true, .replication = true});
       });
       devices[i] = &d;
       sim.client(d).Connect({.gameVersion = "1.0", .region = "eu", .nickname = name});

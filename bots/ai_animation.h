@@ -43,6 +43,7 @@ class zt_AIAnimation : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   platform::Animator* animator() const { return animator_.get(); }
 
   void Awake() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Replication; }
   void OnUpdate() override;
   // Plays one of the two hit reactions on the upper-body layer.
   void OnGetHit();

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "bots/bots_stats.h"
-#include "combat/player_health_manager.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
 #include "platform/core/object_ref.h"
 
 class zt_AIShooterAgent;
 
-class zt_AIMananger : public zt_NetworkHelper, public zt_IBotKillCredit {
+class zt_AIMananger : public zt_NetworkHelper {
  public:
   // A dead bot waiting to come back, oldest first.
   struct PendingBot {
@@ -54,7 +53,7 @@ class zt_AIMananger : public zt_NetworkHelper, public zt_IBotKillCredit {
   void SpawnPendingBot();
 
   // --- statistics (the client that observes the change) ---
-  void SetBotKill(const std::string& killer) override;
+  void SetBotKill(const std::string& killer);
   void SetBotDeath(const std::string& killed);
   void DeleteBot(const std::string& botName);
   // A bot object was created here: its entry gets the object's view, or is added when this

@@ -85,6 +85,7 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Action; }
   void OnUpdate() override;
   void OnSlowUpdate() override;
   void OnSerializeView(platform::NetworkStream& stream, const platform::StreamInfo& info) override;

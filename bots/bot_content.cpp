@@ -6,10 +6,8 @@
 #include "bots/ai_shooter_agent.h"
 #include "bots/ai_shooter_health.h"
 #include "bots/ai_shooter_weapon.h"
-#include "match/bot_link.h"
 #include "match/game_data.h"
 #include "match/map_objects.h"
-#include "match/map_scenes.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/navigation_world.h"
@@ -173,18 +171,10 @@ void InstallBots(platform::Device& device) {
     // Scenes that are not maps (the lobby) have no walkable surface.
     if (!device.scene().FindObjectOfType<zt_AIMananger>(true)) platform::NavigationWorld::Of(device).Clear();
   });
-  zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData& map) { BuildBotsScene(scene, map); });
   device.Run([&device] {
     if (const zt_GameData* data = zt_GameData::Instance())
       for (const std::string& name : {data->BotTeam1, data->BotTeam2})
         if (!name.empty()) device.templates().Register(name, [](platform::GameObject& bot) { BuildBot(bot); });
-    zt_BotLink::Install(zt_BotLink{[]() -> std::optional<zt_BotLink::BestBot> {
-      zt_AIMananger* manager = zt_AIMananger::Instance();
-      if (!manager || !manager->BotsActive) return std::nullopt;
-      const BotsStats* best = manager->GetBotWithMoreKills();
-      if (!best) return std::nullopt;
-      return zt_BotLink::BestBot{best->Name, best->Kills};
-    }});
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The bots' part of a device: every map scene gets its navigation mesh, the cover registry and the
-// bot roster; the bot templates named by the game settings are registered; the match learns the
-// best bot through zt_BotLink.
+// The bots' part of a device: the bot templates named by the game settings and the bots' physics
+// layer; every map scene gets its navigation mesh, the cover registry and the bot roster (the map
+// part, which whoever assembles the device calls from its map contributor).
 #include <string>
 
 #include "match/map_data.h"
@@ -9,8 +9,8 @@
 
 namespace zt_BotContent {
 
-// Once per device, before its first map loads, and in the same order among the other subsystems'
-// installers on every device (scene objects get their network ids in the order they are placed).
+// Once per device, before its first map loads: the templates, the layer, and the navigation mesh
+// cleared on every scene that is not a map.
 void InstallBots(platform::Device& device);
 
 // Builds the device's navigation mesh from the map's static boxes. A mesh that cannot be built is
@@ -18,7 +18,8 @@ void InstallBots(platform::Device& device);
 // false is returned.
 bool BuildMapNavigation(platform::Device& device, const zt_MapData& map);
 
-// The map contributor: navigation, cover points and the roster's object.
+// The map contributor: navigation, cover points and the roster's object. The roster talks over the
+// network, so its view id depends on where the contributor runs among the others.
 void BuildBotsScene(platform::Scene& scene, const zt_MapData& map);
 
 // Builds one bot character (the template builder of BotTeam1 and BotTeam2).

@@ -1,4 +1,4 @@
-# Every dependency is a Debian package; ./run installs them (see tools/packages.txt).
+# Every dependency is a Debian package; ./run installs them (see tools/debian-packages.txt).
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)

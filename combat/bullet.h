@@ -42,6 +42,7 @@ class zt_Bullet : public zt_ManagedBehaviour, public zt_ManagedUpdate {
 
   void SetUp(const BulletData& data);
   void AISetUp(const std::string& AIname, int viewID, Team aiTeam);
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Resolution; }
   void OnUpdate() override;
   void OnHit(const platform::RaycastHit& hit);
 

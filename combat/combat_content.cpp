@@ -6,7 +6,6 @@
 #include "combat/weapon_content.h"
 #include "combat/player_health_manager.h"
 #include "combat/projectile_content.h"
-#include "match/map_scenes.h"
 #include "match/ui_references.h"
 #include "platform/physics/physics_world.h"
 
@@ -18,27 +17,30 @@ constexpr int kPlayerLayer = 9;
 }  // namespace
 
 void RegisterCombatContent(platform::Device& device) {
-  zt_WeaponContent::RegisterWeaponContent(device);
+  zt_WeaponContent::RegisterTemplates(device);
   zt_ProjectileContent::RegisterTemplates(device);
   auto& physics = platform::PhysicsWorld::Of(device);
   if (physics.NameToLayer(zt_BodyPartManager::kHitBoxLayer) < 0) physics.SetLayerName(kPlayerLayer, zt_BodyPartManager::kHitBoxLayer);
-  zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData&) {
-    auto& feed = scene.CreateObject("KillFeed").AddComponent<zt_KillFeed>();
-    auto* ui = scene.FindObjectOfType<zt_UIReferences>(true);
-    platform::Transform* panel = ui && ui->LocalKillPanel ? &ui->LocalKillPanel->transform() : nullptr;
-    platform::GameObject& notice = scene.CreateObject("LocalKillNotice", panel);
-    feed.IndividualNotice = platform::Ref<zt_LocalKillUI>(notice.AddComponent<zt_LocalKillUI>());
-    notice.SetActive(false);
-    platform::GameObject& streaks = scene.CreateObject("KillStreak");
-    streaks.AddComponent<KillStreak::zt_KillNotifier>();
-    streaks.AddComponent<KillStreak::zt_KillStreakManager>();
-  });
-  // Every character gets its health and its humanoid body with the hit boxes.
-  zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) {
-    auto& health = character.AddComponent<zt_PlayerHealthManager>();
-    platform::GameObject& body = character.scene().CreateObject("RemoteBody", &character.transform());
-    health.BodyManager = platform::Ref<zt_BodyPartManager>(zt_BodyPartManager::BuildHumanoid(body));
-  });
+}
+
+void AddCombatToMap(platform::Scene& scene, const zt_MapData&) {
+  zt_WeaponContent::RegisterPools(scene);
+  auto& feed = scene.CreateObject("KillFeed").AddComponent<zt_KillFeed>();
+  auto* ui = scene.FindObjectOfType<zt_UIReferences>(true);
+  platform::Transform* panel = ui && ui->LocalKillPanel ? &ui->LocalKillPanel->transform() : nullptr;
+  platform::GameObject& notice = scene.CreateObject("LocalKillNotice", panel);
+  feed.IndividualNotice = platform::Ref<zt_LocalKillUI>(notice.AddComponent<zt_LocalKillUI>());
+  notice.SetActive(false);
+  platform::GameObject& streaks = scene.CreateObject("KillStreak");
+  streaks.AddComponent<KillStreak::zt_KillNotifier>();
+  streaks.AddComponent<KillStreak::zt_KillStreakManager>();
+}
+
+void AddCombatToCharacter(platform::GameObject& character) {
+  zt_WeaponContent::BuildArsenal(character);
+  auto& health = character.AddComponent<zt_PlayerHealthManager>();
+  platform::GameObject& body = character.scene().CreateObject("RemoteBody", &character.transform());
+  health.BodyManager = platform::Ref<zt_BodyPartManager>(zt_BodyPartManager::BuildHumanoid(body));
 }
 
 }  // namespace zt_CombatContent

@@ -111,6 +111,7 @@ class zt_Gun : public zt_GunBase, public zt_ManagedUpdate, public zt_GunSettings
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Action; }
   void OnUpdate() override;
 
  private:
@@ -155,7 +156,6 @@ class zt_Gun : public zt_GunBase, public zt_ManagedUpdate, public zt_GunSettings
   void FindNeighbours();
   Link<zt_IGunCrosshair> crosshair_;
   Link<zt_IWeaponReplication> replication_;
-  Link<zt_IPlayerMotion> motion_;
 
   zt_GunManager* manager_ = nullptr;
   bool initialized_ = false;

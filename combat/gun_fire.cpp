@@ -41,17 +41,17 @@ double zt_Gun::Now() const { return device().time().time; }
 void zt_Gun::FindNeighbours() {
   crosshair_ = MakeLink(device().scene().FindObjectOfType<zt_IGunCrosshair>(true));
   replication_ = MakeLink(gameObject().GetComponentInParent<zt_IWeaponReplication>());
-  motion_ = MakeLink(gameObject().GetComponentInParent<zt_IPlayerMotion>());
 }
 
+// The holder is the character at the root of the gun's camera rig.
 bool zt_Gun::PlayerRunning() const {
-  const zt_IPlayerMotion* motion = motion_.get();
-  return motion && motion->IsRunning();
+  const zt_IPlayerMotion* motion = platform::Bound<zt_IPlayerMotion>();
+  return motion && motion->IsRunning(transform().root().gameObject());
 }
 
 bool zt_Gun::PlayerCrouching() const {
-  const zt_IPlayerMotion* motion = motion_.get();
-  return motion && motion->IsCrouching();
+  const zt_IPlayerMotion* motion = platform::Bound<zt_IPlayerMotion>();
+  return motion && motion->IsCrouching(transform().root().gameObject());
 }
 
 zt_IWeaponReplication* zt_Gun::Replication() const { return replication_.get(); }

@@ -11,7 +11,6 @@
 
 #include "combat/gun_base.h"
 #include "match/match_enums.h"
-#include "match/score_modes.h"
 #include "platform/core/object_ref.h"
 #include "runtime/event_records.h"
 #include "runtime/managed_behaviour.h"
@@ -21,7 +20,7 @@ namespace platform {
 class Animator;
 }
 
-class zt_GunManager : public zt_ManagedBehaviour, public zt_IGunSwitcher {
+class zt_GunManager : public zt_ManagedBehaviour {
  public:
   static constexpr int kSlots = 4;
   enum Slot { Primary = 0, Secondary = 1, Special = 2, KnifeSlot = 3 };
@@ -90,7 +89,7 @@ class zt_GunManager : public zt_ManagedBehaviour, public zt_IGunSwitcher {
   void PlaySound(int id);
   void OnMatchStart();
   // Gun race: the weapon with this ID replaces the current slot's at once.
-  void SwitchToGunID(int gunID) override;
+  void SwitchToGunID(int gunID);
 
   // The state the replication stream reads.
   PlayerFPState CurrentFPState() const;

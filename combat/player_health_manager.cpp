@@ -375,7 +375,7 @@ void zt_PlayerHealthManager::Die(const zt_SyncDamageMessage& m, int senderActor)
       }
     if (m.cause == DamageCause::Bot) {
       zt_KillFeedMessage::SendKillMessageEvent(lastDamageGiverActor, victim, m.weaponID, localTeam, m.isHeatShot);
-      if (auto* bots = device().scene().FindObjectOfType<zt_IBotKillCredit>()) bots->SetBotKill(lastDamageGiverActor);
+      if (auto* bots = platform::Bound<zt_IBotKillCredit>()) bots->SetBotKill(lastDamageGiverActor);
     }
     Invoke("DestroyPlayer", [this] { DestroyDeadPlayer(); }, 0.15);
     return;

@@ -38,19 +38,12 @@ class zt_IDeathWeaponDrop {
   virtual void ThrwoCurrent(bool onDeath) = 0;
 };
 
-// Implemented by the bot manager: a bot's kill, credited by the victim's client.
+// The bot roster, which lives in a subsystem built on top of this one: a bot's kill, credited by
+// the victim's client. Whoever assembles the device binds it (device.Bind<zt_IBotKillCredit>).
 class zt_IBotKillCredit {
  public:
   virtual ~zt_IBotKillCredit() = default;
   virtual void SetBotKill(const std::string& botName) = 0;
-};
-
-// Implemented by the elimination and demolition modes: the local player died and watches through
-// this kill camera.
-class zt_ILocalDeathWithCamera {
- public:
-  virtual ~zt_ILocalDeathWithCamera() = default;
-  virtual void OnLocalDeath(platform::GameObject* killCamera) = 0;
 };
 
 // Colour by health fraction, interpolated between keys sorted by time.
@@ -131,6 +124,7 @@ class zt_PlayerHealthManager : public zt_NetworkHelper, public zt_ManagedUpdate,
   void OnEnable() override;
   void Start() override;
   void OnDisable() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Resolution; }
   void OnUpdate() override;
 
  private:

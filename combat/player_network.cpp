@@ -243,7 +243,8 @@ void zt_PlayerNetwork::SlowLoop() {
 }
 
 zt_MovementReadout zt_PlayerNetwork::ReadMovement() const {
-  if (MovementSource) return MovementSource();
+  if (const zt_ICharacterMovement* legs = platform::Bound<zt_ICharacterMovement>())
+    if (auto readout = legs->ReadMovement(gameObject())) return *readout;
   zt_MovementReadout r;
   if (!m_CController) return r;
   r.Velocity = m_CController->velocity();

@@ -7,6 +7,7 @@
 // zt_NetworkGun is one third-person weapon model of a copy; it spawns the visual bullets and
 // grenades.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,21 @@ class CharacterController;
 class ParticleEffect;
 }  // namespace platform
 
-// What the owner's legs report each frame. The first-person controller lives above this library,
-// so whoever puts both on a character hands its reading over through zt_PlayerNetwork::MovementSource.
+// What the owner's legs report each frame.
 struct zt_MovementReadout {
   PlayerState State = PlayerState::Idle;
   bool Grounded = true;
   platform::Vec3 Velocity{0.f};
+};
+
+// The legs of the device's characters. The first-person controller lives in a subsystem that does
+// not build on this one, so whoever assembles the device binds this reading of it
+// (device.Bind<zt_ICharacterMovement>).
+class zt_ICharacterMovement {
+ public:
+  virtual ~zt_ICharacterMovement() = default;
+  // Nothing when the character has no legs of that kind.
+  virtual std::optional<zt_MovementReadout> ReadMovement(platform::GameObject& character) const = 0;
 };
 
 class zt_NetworkGun : public platform::Component {
@@ -79,9 +89,6 @@ class zt_PlayerNetwork : public zt_ManagedBehaviour,
   platform::Ref<platform::Animator> m_PlayerAnimation;
   platform::Ref<zt_PlayerHealthManager> PDM;
   platform::Ref<platform::CharacterController> m_CController;
-  // The owner's legs; without it the character controller's velocity and ground contact are used
-  // and the state is Idle, Walking or Jumping from them.
-  std::function<zt_MovementReadout()> MovementSource;
   // Where the owner looks: the head target follows it (the gun manager's view camera when empty).
   platform::Ref<platform::GameObject> LookSource;
 
@@ -123,6 +130,7 @@ class zt_PlayerNetwork : public zt_ManagedBehaviour,
   void Start() override;
   void OnDisable() override;
   void OnDestroy() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Replication; }
   void OnUpdate() override;
 
  private:
@@ -130,6 +138,9 @@ class zt_PlayerNetwork : public zt_ManagedBehaviour,
   void TeamMate();
   void Enemy();
   void FeedAnimation(int state, bool grounded, const platform::Vec3& vel, PlayerFPState fp);
+  // The owner's legs through the device's zt_ICharacterMovement; without them the character
+  // controller's velocity and ground contact are used and the state is Idle, Walking or Jumping
+  // from them.
   zt_MovementReadout ReadMovement() const;
   zt_PlayerSyncState OwnerState() const;
   void FireSync(const zt_FireSyncMessage& m);

@@ -1,7 +1,6 @@
 #include "combat/player_network_content.h"
 
 #include "combat/player_network.h"
-#include "match/map_scenes.h"
 
 namespace zt_PlayerNetworkContent {
 
@@ -13,10 +12,6 @@ void AddReplicationToCharacter(platform::GameObject& character) {
   platform::GameObject& head = character.scene().CreateObject("HeatTarget", &character.transform());
   head.transform().SetLocalPosition({0.f, 1.6f, 10.f});
   network.HeatTarget = platform::Ref<platform::GameObject>(head);
-}
-
-void InstallReplication(platform::Device& device) {
-  zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) { AddReplicationToCharacter(character); });
 }
 
 }  // namespace zt_PlayerNetworkContent

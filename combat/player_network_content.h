@@ -5,10 +5,9 @@
 
 namespace zt_PlayerNetworkContent {
 
-// Adds zt_PlayerNetwork to every character the map scenes build on this device. The component finds
-// its neighbours (arsenal, health, body, capsule) when it wakes, so contributors may come in any
-// order.
-void InstallReplication(platform::Device& device);
+// The character contributor: zt_PlayerNetwork with its transform synchronisation and head target.
+// The component finds its neighbours (arsenal, health, body, capsule) when it wakes, so it may come
+// before or after the other contributors.
 void AddReplicationToCharacter(platform::GameObject& character);
 
 }  // namespace zt_PlayerNetworkContent

@@ -26,6 +26,7 @@ class zt_AutoWeaponFire : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   static float RangeFor(GunType type, float viewRange, float sniperMultiplier);
   static float WaitFor(GunType type) { return type == GunType::Sniper ? 0.5f : 0.1f; }
 
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Action; }
   void OnUpdate() override;
 
  private:

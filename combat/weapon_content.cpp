@@ -6,7 +6,6 @@
 #include "combat/weapon_auto_fire.h"
 #include "combat/weapon_recoil.h"
 #include "match/game_data.h"
-#include "match/map_scenes.h"
 #include "platform/presentation/animator.h"
 #include "platform/presentation/audio_source.h"
 #include "runtime/object_pooling.h"
@@ -96,12 +95,6 @@ void RegisterPools(platform::Scene& scene) {
         names.push_back(w.FirstPerson.BulletName);
   for (const std::string& name : names) pooling->RegisterObject(name, kBulletTemplate, kBulletsPerRing);
   zt_Decals::RegisterDecalPools(scene);
-}
-
-void RegisterWeaponContent(platform::Device& device) {
-  RegisterTemplates(device);
-  zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData&) { RegisterPools(scene); });
-  zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) { BuildArsenal(character); });
 }
 
 }  // namespace zt_WeaponContent

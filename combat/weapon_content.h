@@ -22,7 +22,5 @@ zt_GunManager& BuildArsenal(platform::GameObject& character);
 
 void RegisterTemplates(platform::Device& device);
 void RegisterPools(platform::Scene& scene);
-// All of the above, through the map and character contributors.
-void RegisterWeaponContent(platform::Device& device);
 
 }  // namespace zt_WeaponContent

@@ -17,6 +17,7 @@ class zt_Recoil : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   void SetRecoil(float amount, float speed);
   // The rig's pitch in degrees, signed (negative looks up).
   float Pitch() const;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Action; }
   void OnUpdate() override;
 
  private:

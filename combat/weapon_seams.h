@@ -1,8 +1,10 @@
 #pragma once
 // What the local arsenal needs from its neighbours and what it shows them, as small interfaces.
-// The first-person controller, the player's replication component, the crosshair, the pick-up
-// manager and the thrown projectile implement them on their own components; the guns find them on
-// the character (or in the scene) and work without any of them, so a bare test scene can fire.
+// The player's replication component, the crosshair, the pick-up manager and the thrown projectile
+// implement them on their own components, and the guns find them on the character (or in the
+// scene); the first-person controller lives in a subsystem that does not build on this one, so its
+// side is bound per device (zt_IPlayerMotion). The guns work without any of them, so a bare test
+// scene can fire.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,16 +13,21 @@
 #include "match/match_enums.h"
 #include "platform/core/math.h"
 
+namespace platform {
+class GameObject;
+}
+
 // The first-person action state that copies of the player show.
 enum class PlayerFPState : std::int32_t { Idle = 0, Firing = 1, Reloading = 2, Aiming = 3, Running = 4, FireAiming = 9 };
 
-// The first-person controller: whether the player runs (running blocks reloads and, unless the game
-// allows it, firing) and crouches (halves the spread growth).
+// The legs of the device's characters: whether a player runs (running blocks reloads and, unless
+// the game allows it, firing) and crouches (halves the spread growth). Whoever assembles the device
+// binds it (device.Bind<zt_IPlayerMotion>); without a binding nobody runs or crouches.
 class zt_IPlayerMotion {
  public:
   virtual ~zt_IPlayerMotion() = default;
-  virtual bool IsRunning() const = 0;
-  virtual bool IsCrouching() const { return false; }
+  virtual bool IsRunning(platform::GameObject& character) const = 0;
+  virtual bool IsCrouching(platform::GameObject& character) const = 0;
 };
 
 // The player's replication component: what the owner's guns send to the copies and the state the

@@ -1,29 +1,37 @@
 #pragma once
-// The match's road to the signed-in account. The account client lives in a subsystem built on top
-// of this one, so it installs these hooks on its device when it starts; the match calls them when a
-// match ends or the player leaves. Without an installed link (or with a guest) nothing is saved.
-#include <functional>
+// What the match needs of the signed-in account. The account client lives in a subsystem built on
+// top of this one, so the match declares this interface and whoever assembles the device binds it
+// (device.Bind<zt_IAccountLink>). Without a binding, or with a guest, nothing is saved.
+#include <optional>
+#include <string>
 
-struct zt_AccountLink {
-  // True while an account is signed in; a link without it counts as signed in.
-  std::function<bool()> isSignedIn;
+class zt_IAccountLink {
+ public:
+  virtual ~zt_IAccountLink() = default;
+  // True while an account (not a guest) is signed in.
+  virtual bool isSignedIn() const = 0;
   // Adds one match's results to the account.
-  std::function<void(int score, int kills, int deaths)> SaveData;
-  // Stops the play-time record started when the map loaded and saves it.
-  std::function<void()> StopAndSaveTime;
-  std::function<void(int coins)> SaveNewCoins;
-  std::function<void(int score)> SetClanScore;
+  virtual void SaveData(int score, int kills, int deaths) = 0;
+  // The local player entered play: the play time counts from now.
+  virtual void RecordTime() = 0;
+  // Stops the play-time record started when the local player entered play, and saves it.
+  virtual void StopAndSaveTime() = 0;
+  virtual void SaveNewCoins(int coins) = 0;
+  virtual void SetClanScore(int score) = 0;
   // The account's lifetime score, shown next to the name as a level.
-  std::function<int()> TotalScore;
+  virtual int TotalScore() const = 0;
   // A request to the account service is still running (the lobby waits for it before loading).
-  std::function<bool()> isRunningRequest;
-
-  // The link of the running device when one is installed and its account is signed in; null
-  // otherwise.
-  static zt_AccountLink* Current();
-  static void Install(zt_AccountLink link);
-  static void Uninstall();
-
-  // 0 for a guest or without a link.
-  static int CurrentTotalScore();
+  virtual bool isRunningRequest() const = 0;
+  // The clan of the signed-in account; nothing for a guest, a signed-out player or an account
+  // without clan.
+  virtual std::optional<std::string> ClanName() const = 0;
 };
+
+namespace zt_AccountLink {
+
+// The running device's link when one is bound and its account is signed in; null otherwise.
+zt_IAccountLink* Current();
+// 0 for a guest or without a link.
+int CurrentTotalScore();
+
+}  // namespace zt_AccountLink

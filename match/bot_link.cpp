@@ -2,22 +2,11 @@
 
 #include "platform/core/device.h"
 
-namespace {
-struct BotLinkState {
-  std::optional<zt_BotLink> link;
-};
-}  // namespace
+namespace zt_BotLink {
 
-zt_BotLink* zt_BotLink::Current() {
-  auto& state = platform::Device::Current().State<BotLinkState>();
-  return state.link ? &*state.link : nullptr;
+std::optional<zt_IBotLink::BestBot> Best() {
+  const zt_IBotLink* link = platform::Bound<zt_IBotLink>();
+  return link ? link->GetBestBot() : std::nullopt;
 }
 
-void zt_BotLink::Install(zt_BotLink link) { platform::Device::Current().State<BotLinkState>().link = std::move(link); }
-
-void zt_BotLink::Uninstall() { platform::Device::Current().State<BotLinkState>().link.reset(); }
-
-std::optional<zt_BotLink::BestBot> zt_BotLink::Best() {
-  zt_BotLink* link = Current();
-  return link && link->GetBestBot ? link->GetBestBot() : std::nullopt;
-}
+}  // namespace zt_BotLink

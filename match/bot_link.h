@@ -1,20 +1,24 @@
 #pragma once
 // What the match asks of the bot roster, which a later subsystem runs on top of this one: the bot
-// with the most kills, when bots play in this room. It installs the hook on its device.
-#include <functional>
+// with the most kills, when bots play in this room. Whoever assembles the device binds it
+// (device.Bind<zt_IBotLink>).
 #include <optional>
 #include <string>
 
-struct zt_BotLink {
+class zt_IBotLink {
+ public:
   struct BestBot {
     std::string Name;
     int Kills = 0;
   };
+  virtual ~zt_IBotLink() = default;
   // Nothing when no bots are active or none has statistics yet; on a tie, the first in its list.
-  std::function<std::optional<BestBot>()> GetBestBot;
-
-  static zt_BotLink* Current();
-  static void Install(zt_BotLink link);
-  static void Uninstall();
-  static std::optional<BestBot> Best();
+  virtual std::optional<BestBot> GetBestBot() const = 0;
 };
+
+namespace zt_BotLink {
+
+// The bound roster's best bot; nothing without a binding.
+std::optional<zt_IBotLink::BestBot> Best();
+
+}  // namespace zt_BotLink

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "match/account_link.h"
 #include "match/staff_credentials.h"
 #include "platform/core/device.h"
 
@@ -9,7 +10,6 @@ struct zt_GameDataStatics {
   std::shared_ptr<zt_GameData> instance;
   bool isDataCached = false;
   bool isCaching = false;
-  zt_GameData::ClanNameProvider clanName;
 };
 
 namespace {
@@ -78,8 +78,6 @@ void zt_GameData::Unload() {
   platform::Device::Current().resources().Forget(kResourceName);
 }
 
-void zt_GameData::SetClanNameProvider(ClanNameProvider provider) { Statics()->clanName = std::move(provider); }
-
 const zt_GunInfo& zt_GameData::GetWeapon(int ID) const {
   if (AllWeapons.empty()) {
     // Only a settings object built in code can get here: a loaded file with no weapons is refused.
@@ -125,9 +123,9 @@ bool zt_GameData::CheckPasswordUse(std::string_view PName, std::string_view Pass
 
 std::string zt_GameData::RolePrefix() {
   if (!_role.empty()) return _role;
-  const auto& provider = Statics()->clanName;
-  if (!provider) return {};
-  const std::optional<std::string> clan = provider();
+  const zt_IAccountLink* account = platform::Bound<zt_IAccountLink>();
+  if (!account) return {};
+  const std::optional<std::string> clan = account->ClanName();
   if (!clan || clan->empty()) return {};
   _role = " [" + *clan + "]";
   return _role;

@@ -144,12 +144,6 @@ class zt_GameData {
   // Instance() reads the file anew.
   static void Unload();
 
-  // Who is signed in comes from the account subsystem, which is built on top of this one. It
-  // installs a provider per device that answers the clan name of the signed-in account, or
-  // nothing for a guest, a signed-out player or an account without clan.
-  using ClanNameProvider = std::function<std::optional<std::string>()>;
-  static void SetClanNameProvider(ClanNameProvider provider);
-
   // Entry `ID` of the weapon table; any ID outside it gives the first weapon.
   const zt_GunInfo& GetWeapon(int ID) const;
   // Exact, case-sensitive name; -1 when no weapon has it.
@@ -161,8 +155,9 @@ class zt_GameData {
   // True when `Pass` is the password of the staff entry named `PName`; that entry becomes
   // CurrentTeamUser. A wrong password leaves CurrentTeamUser as it was.
   bool CheckPasswordUse(std::string_view PName, std::string_view Pass);
-  // " [clan]" for a signed-in clan member, computed once and then kept for the rest of the run;
-  // empty otherwise (and asked again next time).
+  // " [clan]" for a signed-in clan member (the clan comes from the device's zt_IAccountLink),
+  // computed once and then kept for the rest of the run; empty otherwise (and asked again next
+  // time).
   std::string RolePrefix();
 
   static void ReadSettings(platform::SettingsReader& reader, zt_GameData& data);

@@ -73,12 +73,12 @@ void zt_GameFinish::CollectData() {
   Put(HeadshotsText, platform::Format("{0} <b>{1}</b> +{2}", zt_ToUpper(zt_GameTexts::HeadShot), s.headshots, s.headshotBonus));
   Put(TotalScoreText, platform::Format("{0}\n<size=9>{1}</size>", s.total, zt_ToUpper(zt_GameTexts::TotalScore)));
   Put(CoinsText, platform::Format("+{0}\n<size=9>COINS</size>", s.coins));
-  zt_AccountLink* account = zt_AccountLink::Current();
+  zt_IAccountLink* account = zt_AccountLink::Current();
   if (!account) return;  // without an account client nothing is saved
-  if (account->SaveData) account->SaveData(s.total, s.kills, s.deaths);
-  if (account->StopAndSaveTime) account->StopAndSaveTime();
-  if (s.coins > 0 && account->SaveNewCoins) account->SaveNewCoins(s.coins);
-  if (account->SetClanScore) account->SetClanScore(s.score);
+  account->SaveData(s.total, s.kills, s.deaths);
+  account->StopAndSaveTime();
+  if (s.coins > 0) account->SaveNewCoins(s.coins);
+  account->SetClanScore(s.score);
 }
 
 void zt_GameFinish::Show() {

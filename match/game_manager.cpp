@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "match/account_link.h"
 #include "match/extensions_modes.h"
 #include "match/extensions_properties.h"
 #include "match/game_data.h"
@@ -321,7 +322,7 @@ bool zt_GameManager::SpawnPlayer(Team t_team) {
   if (auto* ui = zt_UIReferences::Instance()) ++ui->fadeInCount;
   zt_RoomMenu::LockCursor(true);
   if (!statics().Joined) StartPlayTime = device().time().time;
-  statics().Joined = true;
+  EnterPlay();
   return true;
 }
 
@@ -379,7 +380,14 @@ void zt_GameManager::SpawnPlayerIfAlreadyInstanced() {
 void zt_GameManager::SetLocalPlayerToTeam(Team team) {
   zt_Extensions::SetPlayerTeam(client()->LocalPlayer(), team);
   LocalPlayerTeam = team;
+  EnterPlay();
+}
+
+void zt_GameManager::EnterPlay() {
+  if (statics().Joined) return;
   statics().Joined = true;
+  // The account counts the play time from here to the end of the match.
+  if (zt_IAccountLink* account = zt_AccountLink::Current()) account->RecordTime();
 }
 
 void zt_GameManager::DestroyPlayer(bool ActiveCamera) {

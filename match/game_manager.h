@@ -109,6 +109,9 @@ class zt_GameManager : public zt_NetworkHelper {
   void OnMasterSwitched(const platform::net::Player& newMaster);
   void OnConnectionLost(platform::net::DisconnectCause cause);
   bool InstantiateCharacter(Team team);
+  // The local player is in the match (spawned, or in a team waiting for the next round): the first
+  // time on this map, the account starts counting the play time.
+  void EnterPlay();
   void SetRoomCameraActive(bool active);
   void CloseMenuAndPlay();
   void AfterTeamChosen(Team team, GameMode mode);

@@ -7,6 +7,10 @@
 #include "platform/net/room_view.h"
 #include "platform/net/value.h"
 
+namespace platform {
+class GameObject;
+}
+
 class IGameMode {
  public:
   virtual ~IGameMode() = default;
@@ -28,4 +32,12 @@ class IGameMode {
   virtual zt_MatchResult DecideResult() const { return zt_MatchResult::NoWinner(); }
   // The result the master decided has reached this device, whose round is over.
   virtual void OnMatchResult(const zt_MatchResult&) {}
+};
+
+// Implemented by the modes that show the local player's death through the kill camera (elimination
+// and demolition): the local player died and watches through this camera.
+class zt_ILocalDeathWithCamera {
+ public:
+  virtual ~zt_ILocalDeathWithCamera() = default;
+  virtual void OnLocalDeath(platform::GameObject* killCamera) = 0;
 };

@@ -23,12 +23,23 @@
 namespace zt_MapScenes {
 namespace {
 
-struct Contributors {
-  std::vector<MapContributor> maps;
-  std::vector<CharacterContributor> characters;
+class FunctionMapContributor final : public zt_IMapContributor {
+ public:
+  explicit FunctionMapContributor(std::function<void(platform::Scene&, const zt_MapData&)> build) : build_(std::move(build)) {}
+  void AddToMap(platform::Scene& scene, const zt_MapData& map) override { build_(scene, map); }
+
+ private:
+  std::function<void(platform::Scene&, const zt_MapData&)> build_;
 };
 
-Contributors& ContributorsOf(platform::Device& device) { return device.State<Contributors>(); }
+class FunctionCharacterContributor final : public zt_ICharacterContributor {
+ public:
+  explicit FunctionCharacterContributor(std::function<void(platform::GameObject&)> build) : build_(std::move(build)) {}
+  void AddToCharacter(platform::GameObject& character) override { build_(character); }
+
+ private:
+  std::function<void(platform::GameObject&)> build_;
+};
 
 platform::Quat Yaw(float degrees) { return platform::Euler(0.0f, degrees, 0.0f); }
 
@@ -118,8 +129,7 @@ void Build(platform::Device& device, const zt_MapData& map) {
   if (map.HasMode(GameMode::TDM)) modes.AddComponent<zt_TeamDeathMatch>();
   if (map.HasMode(GameMode::GR)) modes.AddComponent<zt_GunRace>().GunOrderList = map.GunOrderList;
 
-  const auto contributors = ContributorsOf(device).maps;
-  for (const auto& contribute : contributors) contribute(scene, map);
+  for (const auto& contributor : device.BoundAll<zt_IMapContributor>()) contributor->AddToMap(scene, map);
 }
 
 void LeaveBrokenMap(platform::Device& device) {
@@ -173,8 +183,7 @@ void RegisterPlayerTemplates(platform::Device& device) {
     device.templates().Register(name, [&device](platform::GameObject& o) {
       o.AddComponent<platform::NetworkView>();
       o.AddComponent<zt_PlayerCharacter>();
-      const auto contributors = ContributorsOf(device).characters;
-      for (const auto& contribute : contributors) contribute(o);
+      for (const auto& contributor : device.BoundAll<zt_ICharacterContributor>()) contributor->AddToCharacter(o);
     });
   }
 }
@@ -184,10 +193,12 @@ void RegisterMatchContent(platform::Device& device) {
   RegisterPlayerTemplates(device);
 }
 
-void AddMapContributor(platform::Device& device, MapContributor contributor) { ContributorsOf(device).maps.push_back(std::move(contributor)); }
+std::shared_ptr<zt_IMapContributor> MapContributor(std::function<void(platform::Scene& scene, const zt_MapData& map)> build) {
+  return std::make_shared<FunctionMapContributor>(std::move(build));
+}
 
-void AddCharacterContributor(platform::Device& device, CharacterContributor contributor) {
-  ContributorsOf(device).characters.push_back(std::move(contributor));
+std::shared_ptr<zt_ICharacterContributor> CharacterContributor(std::function<void(platform::GameObject& character)> build) {
+  return std::make_shared<FunctionCharacterContributor>(std::move(build));
 }
 
 }  // namespace zt_MapScenes

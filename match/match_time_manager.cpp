@@ -458,10 +458,10 @@ void zt_MatchTimeManager::FinishGame() {
     return;
   }
   auto* c = client();
-  if (zt_AccountLink* account = zt_AccountLink::Current()) {
+  if (zt_IAccountLink* account = zt_AccountLink::Current()) {
     const auto local = c->LocalPlayer();
-    if (account->SaveData) account->SaveData(zt_Extensions::GetPlayerScore(local), zt_Extensions::GetKills(local), zt_Extensions::GetDeaths(local));
-    if (account->StopAndSaveTime) account->StopAndSaveTime();
+    account->SaveData(zt_Extensions::GetPlayerScore(local), zt_Extensions::GetKills(local), zt_Extensions::GetDeaths(local));
+    account->StopAndSaveTime();
   }
   result_.reset();
   resultApplied_ = false;

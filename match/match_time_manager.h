@@ -72,6 +72,7 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Resolution; }
   void OnUpdate() override;
   void OnFixedUpdate() override;
 

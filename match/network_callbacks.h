@@ -33,8 +33,15 @@ class zt_NetworkCallbacks final : public platform::net::NetworkCallbacks {
   List<const std::vector<platform::net::FriendInfo>&> onFriendListUpdate;
   List<const platform::net::PropertiesRefusal&> onPropertiesRefused;
 
+  // Why the connection last ended (None while it never did): a scene that opens after the notice
+  // can still tell a lost connection from one this client closed.
+  platform::net::DisconnectCause lastDisconnectCause = platform::net::DisconnectCause::None;
+
   void OnConnectedToMaster() override { onConnectedToMaster.Fire(); }
-  void OnDisconnected(platform::net::DisconnectCause cause) override { onDisconnected.Fire(cause); }
+  void OnDisconnected(platform::net::DisconnectCause cause) override {
+    lastDisconnectCause = cause;
+    onDisconnected.Fire(cause);
+  }
   void OnJoinedLobby() override { onJoinedLobby.Fire(); }
   void OnRoomListUpdate(const std::vector<platform::net::RoomInfo>& rooms) override { onRoomListUpdate.Fire(rooms); }
   void OnCreatedRoom() override { onCreatedRoom.Fire(); }

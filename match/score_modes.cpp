@@ -268,7 +268,7 @@ int zt_GunRace::GetNextGun() {
   ++UI.pointAudioPlays;
   auto* gm = zt_GameManager::Instance();
   if (gm && gm->LocalPlayer) ++UI.effectsSpawned;
-  if (gunManager_) gunManager_->SwitchToGunID(GetCurrentGun());
+  if (zt_IGunSwitcher* guns = platform::Bound<zt_IGunSwitcher>()) guns->SwitchToGunID(GetCurrentGun());
   return CurrentLocalGun;
 }
 

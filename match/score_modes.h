@@ -70,7 +70,9 @@ class zt_TeamDeathMatch : public zt_NetworkHelper, public IGameMode {
   void Awake() override;
 };
 
-// The local gun manager, as gun race drives it: switch at once to the weapon with this gun ID.
+// The local player's arsenal, as gun race drives it: switch at once to the weapon with this gun ID.
+// The arsenal lives in a subsystem built on top of this one; whoever assembles the device binds it
+// (device.Bind<zt_IGunSwitcher>).
 class zt_IGunSwitcher {
  public:
   virtual ~zt_IGunSwitcher() = default;
@@ -88,7 +90,6 @@ class zt_GunRace : public zt_NetworkHelper, public IGameMode {
   int GetNextGun();
   // The first gun of `guns` whose ID is the current gun ID (its index in the table), or null.
   const zt_GunInfo* GetGunInfo(const std::vector<zt_GunInfo>& guns) const;
-  void SetGunManager(zt_IGunSwitcher* gm) { gunManager_ = gm; }
   void RefreshScoreText();
 
   void Initialize() override;
@@ -110,7 +111,6 @@ class zt_GunRace : public zt_NetworkHelper, public IGameMode {
 
  private:
   void OnKillsChanged(const platform::net::Player& p, const platform::net::Table& changed);
-  zt_IGunSwitcher* gunManager_ = nullptr;
   platform::Subscription sub_;
   bool bound_ = false;
 };

@@ -359,8 +359,8 @@ void zt_FirstPersonController::EvaluateFall(float height) {
   LastFallHeight = Fall.HigherPointOnJump - height;
   LastFallDamage = *damage;
   ++FallDamageCount;
-  if (FallDamageReceiver) {
-    FallDamageReceiver(*damage);
+  if (zt_IFallDamageReceiver* health = platform::Bound<zt_IFallDamageReceiver>()) {
+    health->OnFallDamage(gameObject(), *damage);
   } else {
     gameObject().device().log().Info("Fall damage " + Format("%.1f", *damage) + " after a fall of " + Format("%.2f", LastFallHeight) +
                                      " m on '" + gameObject().name() + "' (no health component takes it).");

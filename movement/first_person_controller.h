@@ -31,6 +31,17 @@ class PhysicsWorld;
 class zt_Ladder;
 struct zt_MovementInput;
 
+// Where a hurting landing's damage goes: the character's health, which lives in a subsystem that
+// does not build on this one. Whoever assembles the device binds it
+// (device.Bind<zt_IFallDamageReceiver>); without a binding the damage is logged and only kept on
+// the controller.
+class zt_IFallDamageReceiver {
+ public:
+  virtual ~zt_IFallDamageReceiver() = default;
+  // `damage` runs from 0 to 100 (a fall from DeathFallDistance) and beyond.
+  virtual void OnFallDamage(platform::GameObject& character, float damage) = 0;
+};
+
 class zt_FirstPersonController : public zt_ManagedBehaviour,
                                  public zt_ManagedUpdate,
                                  public zt_ManagedFixedUpdate,
@@ -78,10 +89,7 @@ class zt_FirstPersonController : public zt_ManagedBehaviour,
   std::vector<std::string> FootstepsMetal{"Footstep Metal 1", "Footstep Metal 2", "Footstep Metal 3"};
   std::vector<std::string> FootstepsDirt{"Footstep Dirt 1", "Footstep Dirt 2", "Footstep Dirt 3"};
 
-  // --- fall damage ---
-  // Hands a hurting landing's damage (0..100 and beyond) to the character's health. Whoever links
-  // health to movement sets it; while it is empty the damage is logged and only kept below.
-  std::function<void(float damage)> FallDamageReceiver;
+  // --- fall damage (handed to the device's zt_IFallDamageReceiver) ---
   float LastFallDamage = 0.f;
   float LastFallHeight = 0.f;
   int FallDamageCount = 0;
@@ -105,6 +113,7 @@ class zt_FirstPersonController : public zt_ManagedBehaviour,
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Movement; }
   void OnUpdate() override;
   void OnFixedUpdate() override;
   void OnTriggerEnter(platform::Collider& other) override;

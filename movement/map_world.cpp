@@ -23,8 +23,6 @@ std::string MapFile(const zt_MapData& map) { return MapResourceName(map.Name) + 
 void InstallMovement(platform::Device& device) {
   platform::PhysicsWorld::Of(device);
   platform::Input::Of(device);
-  zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData& map) { BuildMapWorld(scene, map); });
-  zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) { AddMovementToCharacter(character); });
 }
 
 void BuildMapWorld(platform::Scene& scene, const zt_MapData& map) {

@@ -1,14 +1,15 @@
 #pragma once
 // Movement's part of a device: every map scene gets a physics world built from the map's geometry,
 // with working ladders and jump platforms, and every player character gets its capsule and the
-// first-person controller.
+// first-person controller. Whoever assembles the device calls the map and character parts from its
+// contributors.
 #include "match/map_data.h"
 #include "platform/core/device.h"
 
 namespace zt_MovementContent {
 
 // Once per device, before its first map loads: installs the physics world and the input service
-// when the device has none yet, and adds the map and character contributors below.
+// when the device has none yet.
 void InstallMovement(platform::Device& device);
 
 // The map contributor: the static geometry of the map's boxes, and the ladders and jump platforms

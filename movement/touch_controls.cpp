@@ -1,6 +1,5 @@
 #include "movement/touch_controls.h"
 
-#include "match/map_scenes.h"
 #include "movement/mobile_persistent_button.h"
 #include "movement/movement_input.h"
 #include "movement/touch_bloquer.h"
@@ -101,14 +100,11 @@ void AddLookToCharacter(platform::GameObject& character) {
   if (!character.GetComponent<zt_ViewLook>()) character.AddComponent<zt_ViewLook>();
 }
 
-void InstallTouchControls(platform::Device& device) {
-  platform::Device* d = &device;
-  zt_MapScenes::AddMapContributor(device, [d](platform::Scene& scene, const zt_MapData&) {
-    if (!zt_MovementInput::Of(*d).isMobile) return;
-    const platform::Input& input = platform::Input::Of(*d);
-    Build(scene, zt_TouchLayout::ForScreen(input.screenWidth(), input.screenHeight()));
-  });
-  zt_MapScenes::AddCharacterContributor(device, [](platform::GameObject& character) { AddLookToCharacter(character); });
+void AddTouchControlsToMap(platform::Scene& scene) {
+  platform::Device& device = scene.device();
+  if (!zt_MovementInput::Of(device).isMobile) return;
+  const platform::Input& input = platform::Input::Of(device);
+  Build(scene, zt_TouchLayout::ForScreen(input.screenWidth(), input.screenHeight()));
 }
 
 }  // namespace zt_TouchControls

@@ -1,7 +1,7 @@
 #pragma once
 // The touch interface of a match scene on a phone: the canvas with the stick, the buttons, the
-// free-finger touch pad and the helper, built from a layout; and the device's installation that
-// builds it into every map on a phone and gives every character its view turn and gun link.
+// free-finger touch pad and the helper, built from a layout; and the map and character parts that
+// build it into every map on a phone and give every character its view turn and gun link.
 //
 // Driving it as a person would (all through platform::Input, positions from zt_TouchLayout::Of):
 //   stick    BeginTouch(f, layout.Center(Stick)), MoveTouch(f, layout.StickPoint({x, y})), EndTouch(f)
@@ -47,12 +47,11 @@ struct Built {
 // Builds the interface into the scene and records the layout as the device's.
 Built Build(platform::Scene& scene, const zt_TouchLayout& layout);
 
-// Once per device: every map scene gets the interface when the device is a phone
-// (zt_MovementInput::isMobile at map load), and every character its zt_TouchGunLink and
-// zt_ViewLook (both idle on other players' copies).
-void InstallTouchControls(platform::Device& device);
+// The map contributor: the interface, sized for the device's screen, when the device is a phone
+// (zt_MovementInput::isMobile at map load).
+void AddTouchControlsToMap(platform::Scene& scene);
 
-// The character contributor on its own, for scenes built by hand.
+// The character contributor: zt_TouchGunLink and zt_ViewLook (both idle on other players' copies).
 void AddLookToCharacter(platform::GameObject& character);
 
 }  // namespace zt_TouchControls

@@ -19,6 +19,12 @@ void zt_TouchGunLink::SetGun(std::shared_ptr<zt_IMobileGun> gun) {
   }
 }
 
+void zt_TouchGunLink::Awake() {
+  zt_ManagedBehaviour::Awake();
+  if (gun_) return;
+  if (zt_IMobileArsenal* arsenal = platform::Bound<zt_IMobileArsenal>()) gun_ = arsenal->ArsenalOf(gameObject());
+}
+
 void zt_TouchGunLink::OnEnable() {
   zt_ManagedBehaviour::OnEnable();
   if (isOwner()) Subscribe();

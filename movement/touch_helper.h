@@ -67,6 +67,7 @@ class zt_TouchHelper : public zt_ManagedBehaviour, public zt_ManagedUpdate {
 
   void Awake() override;
   void OnDestroy() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Input; }
   void OnUpdate() override;
 
  private:

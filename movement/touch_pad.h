@@ -25,6 +25,7 @@ class zt_TouchPad : public zt_ManagedBehaviour, public zt_ManagedUpdate {
 
   // The frame's tick runs once however many readers ask: the dispatcher's call and a view that
   // reads before it come to the same values.
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Input; }
   void OnUpdate() override;
   void Refresh();
   platform::Vec2 GetInput(float sensitivity) const;

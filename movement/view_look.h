@@ -112,6 +112,7 @@ class zt_ViewLook : public zt_ManagedBehaviour, public zt_ManagedUpdate {
 
   void Awake() override;
   void Start() override;
+  platform::UpdatePhase Phase() const override { return platform::UpdatePhase::Movement; }
   void OnUpdate() override;
 
  private:

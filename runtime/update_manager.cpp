@@ -51,40 +51,43 @@ void zt_UpdateManager::RemoveSpecificItemFromArray(zt_ManagedBehaviour* behaviou
 
 template <typename I>
 int zt_UpdateManager::Count(const List<I>& list) {
-  return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Slot<I>& s) { return s.key != nullptr; }));
-}
-
-template <typename I>
-bool zt_UpdateManager::CheckIfArrayContainsItem(const List<I>& array, const zt_ManagedBehaviour* item) {
-  return item && std::any_of(array.begin(), array.end(), [&](const Slot<I>& s) { return s.key == item; });
+  int n = 0;
+  for (const auto& phase : list) n += static_cast<int>(std::count_if(phase.begin(), phase.end(), [](const Slot<I>& s) { return s.key != nullptr; }));
+  return n;
 }
 
 template <typename I>
 void zt_UpdateManager::ExtendAndAddItemToArray(List<I>& array, zt_ManagedBehaviour* item) {
-  if (I* target = dynamic_cast<I*>(item)) array.push_back(Slot<I>{platform::Ref<zt_ManagedBehaviour>(item), item, target});
+  if (I* target = dynamic_cast<I*>(item))
+    array[static_cast<std::size_t>(item->Phase())].push_back(Slot<I>{platform::Ref<zt_ManagedBehaviour>(item), item, target});
 }
 
 template <typename I>
 void zt_UpdateManager::ShrinkAndRemoveItemToArray(List<I>& array, const zt_ManagedBehaviour* item) {
-  if (!CheckIfArrayContainsItem(array, item)) return;
-  auto it = std::find_if(array.begin(), array.end(), [&](const Slot<I>& s) { return s.key == item; });
-  if (dispatching_ > 0) {
-    *it = Slot<I>{{}, nullptr, nullptr};
-    hasHoles_ = true;
-  } else {
-    array.erase(it);
+  for (auto& phase : array) {
+    auto it = std::find_if(phase.begin(), phase.end(), [&](const Slot<I>& s) { return s.key == item; });
+    if (it == phase.end()) continue;
+    if (dispatching_ > 0) {
+      *it = Slot<I>{{}, nullptr, nullptr};
+      hasHoles_ = true;
+    } else {
+      phase.erase(it);
+    }
+    return;
   }
 }
 
 template <typename I, typename F>
 void zt_UpdateManager::Dispatch(List<I>& array, bool requireEnabled, F&& call) {
   ++dispatching_;
-  // Index loop over the live list: an entry added during the tick is called in the same tick.
-  for (std::size_t i = 0; i < array.size(); ++i) {
-    zt_ManagedBehaviour* b = array[i].ref.get();
-    if (!b) continue;  // a hole, or destroyed by the engine and not yet removed
-    if (requireEnabled && !b->isActiveAndEnabled()) continue;
-    call(*array[i].target);
+  for (auto& phase : array) {
+    // Index loop over the live list: an entry added during the tick is called in the same tick.
+    for (std::size_t i = 0; i < phase.size(); ++i) {
+      zt_ManagedBehaviour* b = phase[i].ref.get();
+      if (!b) continue;  // a hole, or destroyed by the engine and not yet removed
+      if (requireEnabled && !b->isActiveAndEnabled()) continue;
+      call(*phase[i].target);
+    }
   }
   if (--dispatching_ == 0) CloseHoles();
 }
@@ -97,10 +100,10 @@ int zt_UpdateManager::slowUpdateArrayCount() const { return Count(slowArray); }
 void zt_UpdateManager::CloseHoles() {
   if (!hasHoles_) return;
   auto isHole = [](const auto& s) { return s.key == nullptr; };
-  std::erase_if(regularArray, isHole);
-  std::erase_if(fixedArray, isHole);
-  std::erase_if(slowArray, isHole);
-  std::erase_if(lateArray, isHole);
+  for (auto& phase : regularArray) std::erase_if(phase, isHole);
+  for (auto& phase : fixedArray) std::erase_if(phase, isHole);
+  for (auto& phase : slowArray) std::erase_if(phase, isHole);
+  for (auto& phase : lateArray) std::erase_if(phase, isHole);
   hasHoles_ = false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The scene's frame dispatcher: one engine callback per tick fans out to plain virtual calls on the
 // registered components, in four lists (every frame, every physics step, after the frame, and at
-// most every SlowUpdateTime seconds).
+// most every SlowUpdateTime seconds). Each list runs phase by phase (the component's Phase(), see
+// the frame order in platform/core/device.cpp), and within a phase in the order of registration.
+#include <array>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -44,19 +46,19 @@ class zt_UpdateManager : public platform::Component {
     const zt_ManagedBehaviour* key;
     I* target;
   };
+  // One list per update phase, in phase order.
   template <typename I>
-  using List = std::vector<Slot<I>>;
+  using List = std::array<std::vector<Slot<I>>, platform::kUpdatePhaseCount>;
 
   template <typename I>
   static int Count(const List<I>& list);
-  template <typename I>
-  static bool CheckIfArrayContainsItem(const List<I>& array, const zt_ManagedBehaviour* item);
   template <typename I>
   void ExtendAndAddItemToArray(List<I>& array, zt_ManagedBehaviour* item);
   // Removal during a dispatch leaves a hole that is closed after it, so the entries behind the
   // removed one keep their turn in that tick.
   template <typename I>
   void ShrinkAndRemoveItemToArray(List<I>& array, const zt_ManagedBehaviour* item);
+  // An entry added during the tick is called in the same tick when its phase has not run yet.
   template <typename I, typename F>
   void Dispatch(List<I>& array, bool requireEnabled, F&& call);
   void CloseHoles();

@@ -1,9 +1,9 @@
 #include "server/account_service.h"
 
-#include "server/protocol/reply.h"
-#include "server/protocol/requests.h"
-#include "server/protocol/signature.h"
-#include "server/protocol/validation.h"
+#include "protocol/reply.h"
+#include "protocol/requests.h"
+#include "protocol/signature.h"
+#include "protocol/validation.h"
 #include "server/service_texts.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/database.h"
-#include "server/protocol/reply.h"
+#include "protocol/reply.h"
 
 #include <cstdint>
 #include <functional>

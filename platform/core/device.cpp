@@ -47,6 +47,7 @@ Device::~Device() {
   Scope scope(*this);
   scene_.reset();
   while (!slots_.empty()) slots_.pop_back();
+  bindings_.Clear();
 }
 
 void Device::ForEachService(void (DeviceService::*hook)()) {
@@ -65,6 +66,19 @@ void Device::ForEachService(void (DeviceService::*hook)()) {
 //  6. LateUpdate, then the services' end-of-frame work;
 //  7. deferred destruction of what was destroyed during the frame;
 //  8. a requested scene load.
+//
+// FixedUpdate, Update and LateUpdate reach the scene's components in the order they were created.
+// Where order matters within one of them, a dispatcher (one component that fans the call out)
+// calls its components phase by phase (UpdatePhase), each phase in the order its components
+// registered:
+//  Input        the frame's input becomes commands (touch controls, pointer and look deltas);
+//  Movement     what moves does: the local character's legs and view turn, from those commands;
+//  Action       acting from where things now are: aiming and firing, the bots' decisions;
+//  Resolution   what the actions did: bullets in flight and their hits, health, the round clock;
+//  Replication  what other devices and the screen are shown: the player's replicated state (and
+//               the copies of other players moved to theirs), animation.
+// So a shot leaves from where the player turned to this frame, and copies are seen where they
+// were when the frame began.
 void Device::Tick(double dt) {
   Scope scope(*this);
   if (dt < 0.0) dt = 0.0;

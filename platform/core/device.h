@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/bindings.h"
 #include "platform/core/device_service.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -113,6 +114,29 @@ class Device {
     return nullptr;
   }
 
+  // The interfaces a lower layer declares and the assembler of this device binds (bindings.h).
+  // They go last when the device goes, after the scene and the services.
+  template <typename I>
+  void Bind(std::shared_ptr<I> impl) {
+    bindings_.Bind<I>(std::move(impl));
+  }
+  template <typename I>
+  void AddBinding(std::shared_ptr<I> impl) {
+    bindings_.AddBinding<I>(std::move(impl));
+  }
+  template <typename I>
+  void Unbind() {
+    bindings_.Unbind<I>();
+  }
+  template <typename I>
+  I* Bound() const {
+    return bindings_.Bound<I>();
+  }
+  template <typename I>
+  std::vector<std::shared_ptr<I>> BoundAll() const {
+    return bindings_.BoundAll<I>();
+  }
+
  private:
   struct Slot {
     std::type_index type;
@@ -132,10 +156,22 @@ class Device {
   std::unique_ptr<PrefsStore> prefs_;
   TemplateRegistry templates_;
   SceneRegistry scenes_;
+  Bindings bindings_;
   std::vector<Slot> slots_;
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   std::vector<std::function<void(const std::string&)>> sceneLoaded_;
 };
+
+// The running device's binding of I (see bindings.h); null when nothing is bound. Game code only,
+// inside a device scope.
+template <typename I>
+I* Bound() {
+  return Device::Current().Bound<I>();
+}
+template <typename I>
+std::vector<std::shared_ptr<I>> BoundAll() {
+  return Device::Current().BoundAll<I>();
+}
 
 }  // namespace platform

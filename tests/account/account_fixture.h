@@ -17,6 +17,7 @@
 #include <string>
 
 #include "account/account_scenes.h"
+#include "assembly/device_assembly.h"
 #include "account/login_database.h"
 #include "account/login_pro.h"
 #include "account/user_database.h"
@@ -46,14 +47,15 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Scenes the sign-in scene leads to; their contents belong to other parts of the game.
+// Scenes the sign-in scene leads to whose contents belong to parts of the game not built yet.
 inline void RegisterPlaceholderScenes(platform::Device& device) {
-  for (const char* name : {"MainMenu", "AdminPanel", "ClanMenu"}) device.scenes().Register(name, [] {});
+  for (const char* name : {"AdminPanel", "ClanMenu"}) device.scenes().Register(name, [] {});
 }
 
+// A phone with the account client and the main menu it leads to, without the match.
 inline std::unique_ptr<platform::Device> MakeDevice(const std::string& name = "phone") {
   auto device = std::make_unique<platform::Device>(platform::DeviceOptions{.name = name, .dataDir = DataDir()});
-  RegisterAccountScenes(*device);
+  zt_DeviceAssembly::Assemble(*device, zt_DeviceAssembly::Parts{.match = false, .account = true});
   RegisterPlaceholderScenes(*device);
   return device;
 }

@@ -320,7 +320,7 @@ namespace account_test {
 namespace {
 
 TEST_F(DataSyncTest, TheMatchSavesThroughTheAccountLinkOfTheSignedInAccount) {
-  zt_AccountLink* link = Run([] { return zt_AccountLink::Current(); });
+  zt_IAccountLink* link = Run([] { return zt_AccountLink::Current(); });
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(Run([&] { return link->TotalScore(); }), User().Score);
   Run([&] { link->SaveData(300, 4, 2); });
@@ -330,6 +330,30 @@ TEST_F(DataSyncTest, TheMatchSavesThroughTheAccountLinkOfTheSignedInAccount) {
   EXPECT_EQ(User().Kills, 4);
   EXPECT_EQ(User().Score, 300);
   EXPECT_EQ(User().Coins, 1020);
+}
+
+// The match says when the local player entered play and when the match ended; the play time in
+// between reaches the service.
+TEST_F(DataSyncTest, PlayTimeFromEnteringPlayToTheEndOfTheMatchIsSaved) {
+  zt_IAccountLink* link = Run([] { return zt_AccountLink::Current(); });
+  ASSERT_NE(link, nullptr);
+  Run([&] { link->StopAndSaveTime(); });
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(User().PlayTime, 0) << "nothing is saved before the player entered play";
+  RunFor(10.0);
+  Run([&] { link->RecordTime(); });
+  RunFor(95.5);
+  Run([&] { link->StopAndSaveTime(); });
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(User().PlayTime, 95);
+}
+
+TEST_F(DataSyncTest, AGuestHasNoAccountLinkAndItsClanNameIsNothing) {
+  Run([&] { DataBase()->isGuest = true; });
+  EXPECT_EQ(Run([] { return zt_AccountLink::Current(); }), nullptr);
+  Run([&] { DataBase()->isGuest = false; });
+  EXPECT_NE(Run([] { return zt_AccountLink::Current(); }), nullptr);
+  EXPECT_EQ(Run([] { return platform::Bound<zt_IAccountLink>()->ClanName(); }), std::nullopt) << "an account without clan";
 }
 
 }  // namespace

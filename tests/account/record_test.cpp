@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "account/login_user_info.h"
-#include "server/protocol/reply.h"
+#include "protocol/reply.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ TEST(Totals, SetNewDataAddsAndAddDataAppendsInOrder) {
   EXPECT_EQ(info.Deaths, 3);
   const auto form = info.AddData({{"first", "x"}});
   ASSERT_EQ(form.size(), 4U);
-  EXPECT_EQ(form[1], (server::protocol::FormField{"kills", "3"}));
-  EXPECT_EQ(form[2], (server::protocol::FormField{"deaths", "3"}));
-  EXPECT_EQ(form[3], (server::protocol::FormField{"score", "100"}));
+  EXPECT_EQ(form[1], (protocol::FormField{"kills", "3"}));
+  EXPECT_EQ(form[2], (protocol::FormField{"deaths", "3"}));
+  EXPECT_EQ(form[3], (protocol::FormField{"score", "100"}));
 }
 
 }  // namespace

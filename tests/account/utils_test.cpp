@@ -6,7 +6,7 @@
 #include "account/database_utils.h"
 #include "account/login_database.h"
 #include "account_fixture.h"
-#include "server/protocol/signature.h"
+#include "protocol/signature.h"
 
 namespace account_test {
 namespace {
@@ -23,7 +23,7 @@ class UtilsTest : public ::testing::Test {
 TEST_F(UtilsTest, Md5SumIsUpperCaseAndTheSignatureItsLowerCase) {
   EXPECT_EQ(zt_DataBaseUtils::Md5Sum(""), "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(zt_DataBaseUtils::Md5Sum("abc"), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(server::protocol::AccountSignature("ab", "c"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(protocol::AccountSignature("ab", "c"), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(zt_DataBaseUtils::Md5Sum("p\xC3\xA4ss"), zt_DataBaseUtils::Md5Sum("p?ss")) << "a non-ASCII letter hashes as '?'";
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Matches with bots on the simulation harness: the match fixture's devices with the bots installed
+// Matches with bots on the simulation harness: the match fixture's devices assembled with the bots
 // (and, for fights, the arsenal and the movement that gives characters their bodies).
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 #include "bots/ai_shooter_health.h"
 #include "bots/ai_shooter_weapon.h"
 #include "bots/bot_content.h"
-#include "combat/combat_content.h"
-#include "movement/map_world.h"
 #include "platform/nav/navigation_world.h"
 #include "tests/match/match_fixture.h"
 
@@ -27,13 +25,7 @@ inline platform::net::Table BotRoom(const std::string& mode, const std::string& 
 inline match_test::MatchOptions BotOptions(bool fighting = false) {
   match_test::MatchOptions options;
   options.countdown = false;
-  options.setup = [fighting](platform::Device& device) {
-    if (fighting) {
-      zt_MovementContent::InstallMovement(device);
-      zt_CombatContent::RegisterCombatContent(device);
-    }
-    zt_BotContent::InstallBots(device);
-  };
+  options.parts = zt_DeviceAssembly::Parts{.combat = fighting, .movement = fighting, .bots = true};
   return options;
 }
 

@@ -3,7 +3,6 @@
 // the damage.
 #include "combat/body_part.h"
 #include "combat/body_part_manager.h"
-#include "combat/combat_content.h"
 #include "combat/gun_manager.h"
 #include "combat/player_health_manager.h"
 #include "combat/weapon_content.h"
@@ -16,7 +15,7 @@ class GunDamage : public match_test::MatchFixture {
  protected:
   void TwoPlayers(std::vector<int> teams) {
     match_test::MatchOptions options{.countdown = false};
-    options.setup = [](platform::Device& device) { zt_CombatContent::RegisterCombatContent(device); };
+    options.parts = zt_DeviceAssembly::Parts{.combat = true};
     StartMatch(2, match_test::MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), options);
     JoinTeams(teams);
     // Past the spawn protection.

@@ -193,8 +193,7 @@ TEST_F(GunManagerTest, BlockedWeaponsNeitherShowSwitchNorFire) {
 }
 
 TEST_F(GunManagerTest, GunRaceSwitchesAtOnce) {
-  zt_IGunSwitcher& switcher = *manager;
-  On([&] { switcher.SwitchToGunID(IdOf("Bolt Sniper")); });
+  On([&] { manager->SwitchToGunID(IdOf("Bolt Sniper")); });
   EXPECT_EQ(manager->GetCurrentGunID(), IdOf("Bolt Sniper"));
   EXPECT_EQ(SlotName(0), "Bolt Sniper");
   EXPECT_EQ(ActiveGuns(), std::vector<std::string>{"Bolt Sniper"});

@@ -6,14 +6,23 @@
 namespace gun_test {
 namespace {
 
-class Running : public platform::Component, public zt_IPlayerMotion {
+// The legs as the movement layer would report them: the shooter runs while `running` is set.
+class Running final : public zt_IPlayerMotion {
  public:
+  const platform::GameObject* shooter = nullptr;
   bool running = false;
-  bool IsRunning() const override { return running; }
+  bool IsRunning(platform::GameObject& character) const override { return running && &character == shooter; }
+  bool IsCrouching(platform::GameObject&) const override { return false; }
 };
 
 class BulletsReload : public GunRange {
  protected:
+  Running& BindLegs() {
+    auto legs = std::make_shared<Running>();
+    legs->shooter = &manager->transform().root().gameObject();
+    device.Bind<zt_IPlayerMotion>(legs);
+    return *legs;
+  }
   // Fires `n` rounds from the held automatic gun, with its reload left alone.
   void Spend(zt_Gun& gun, int n) {
     gun.AutoReload = false;
@@ -66,7 +75,7 @@ TEST_F(BulletsReload, AShortReserveLoadsWhatItHas) {
 }
 
 TEST_F(BulletsReload, NoReloadWhileRunningOrWithAFullMagazine) {
-  auto& legs = On([&]() -> Running& { return manager->gameObject().transform().root().gameObject().AddComponent<Running>(); });
+  Running& legs = BindLegs();
   zt_Gun& gun = Hold(IdOf("M4"));
   Spend(gun, 5);
   legs.running = true;
@@ -82,7 +91,7 @@ TEST_F(BulletsReload, NoReloadWhileRunningOrWithAFullMagazine) {
 }
 
 TEST_F(BulletsReload, RunningBlocksFireOnlyWhenTheGameSaysSo) {
-  auto& legs = On([&]() -> Running& { return manager->gameObject().transform().root().gameObject().AddComponent<Running>(); });
+  Running& legs = BindLegs();
   zt_Gun& gun = Hold(IdOf("M4"));
   legs.running = true;
   On([] { zt_GameData::Instance()->CanFireWhileRunning = true; });

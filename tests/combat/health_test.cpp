@@ -5,7 +5,6 @@
 
 #include "combat/body_part.h"
 #include "combat/body_part_manager.h"
-#include "combat/combat_content.h"
 #include "combat/damage_data.h"
 #include "combat/kill_feed.h"
 #include "combat/player_health_manager.h"
@@ -21,7 +20,7 @@ using platform::net::Value;
 MatchOptions Combat(std::function<void(zt_GameData&)> tweak = {}) {
   MatchOptions options{.countdown = false};
   options.tweak = std::move(tweak);
-  options.setup = [](platform::Device& device) { zt_CombatContent::RegisterCombatContent(device); };
+  options.parts = zt_DeviceAssembly::Parts{.combat = true};
   return options;
 }
 

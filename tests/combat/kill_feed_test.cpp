@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "combat/combat_content.h"
 #include "combat/kill_feed.h"
 #include "match/extensions_modes.h"
 #include "tests/match/match_fixture.h"
@@ -12,11 +11,7 @@ using match_test::MatchOptions;
 using match_test::MatchRoom;
 
 MatchOptions WithCombat(MatchOptions options = {}) {
-  auto previous = options.setup;
-  options.setup = [previous](platform::Device& device) {
-    zt_CombatContent::RegisterCombatContent(device);
-    if (previous) previous(device);
-  };
+  options.parts.combat = true;
   return options;
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "combat/combat_content.h"
 #include "combat/health_readout.h"
 #include "combat/kill_cam.h"
 #include "combat/kill_streak.h"
@@ -18,7 +17,7 @@ using match_test::MatchRoom;
 
 MatchOptions Combat() {
   MatchOptions options{.countdown = false};
-  options.setup = [](platform::Device& device) { zt_CombatContent::RegisterCombatContent(device); };
+  options.parts = zt_DeviceAssembly::Parts{.combat = true};
   return options;
 }
 

@@ -8,11 +8,9 @@
 #include "combat/body_part.h"
 #include "combat/body_part_manager.h"
 #include "combat/bullet.h"
-#include "combat/combat_content.h"
 #include "combat/gun_manager.h"
 #include "combat/player_health_manager.h"
 #include "combat/player_network.h"
-#include "combat/player_network_content.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
 #include "tests/match/match_fixture.h"
@@ -21,8 +19,9 @@ namespace replication_test {
 
 using match_test::MatchRoom;
 
-// The capsule the movement contributor gives every character (this test program does not link the
-// movement library): the tag "Player", a standing player's capsule on the root.
+// The capsule the movement contributor gives every character (these devices are assembled without
+// movement, so nothing moves the characters but the tests): the tag "Player", a standing player's
+// capsule on the root.
 inline void AddCapsule(platform::GameObject& character) {
   if (character.CompareTag("Untagged")) character.SetTag("Player");
   auto& cc = character.AddComponent<platform::CharacterController>();
@@ -33,11 +32,8 @@ inline void AddCapsule(platform::GameObject& character) {
 inline match_test::MatchOptions CombatOptions() {
   match_test::MatchOptions o;
   o.countdown = false;
-  o.setup = [](platform::Device& device) {
-    zt_MapScenes::AddCharacterContributor(device, AddCapsule);
-    zt_CombatContent::RegisterCombatContent(device);
-    zt_PlayerNetworkContent::InstallReplication(device);
-  };
+  o.parts = zt_DeviceAssembly::Parts{.combat = true, .replication = true};
+  o.setup = [](platform::Device& device) { device.AddBinding<zt_ICharacterContributor>(zt_MapScenes::CharacterContributor(AddCapsule)); };
   return o;
 }
 
@@ -47,8 +43,20 @@ inline platform::net::Table Room(const std::string& mode, bool friendlyFire = fa
   return room;
 }
 
+// The legs every character of a device reports, as the movement layer would.
+class FixedLegs final : public zt_ICharacterMovement {
+ public:
+  explicit FixedLegs(zt_MovementReadout readout) : readout_(readout) {}
+  std::optional<zt_MovementReadout> ReadMovement(platform::GameObject&) const override { return readout_; }
+
+ private:
+  zt_MovementReadout readout_;
+};
+
 class ReplicationTest : public match_test::MatchFixture {
  protected:
+  // Device i's characters report these legs from now on.
+  void Legs(int i, zt_MovementReadout readout) { device(i).Bind<zt_ICharacterMovement>(std::make_shared<FixedLegs>(readout)); }
   // Device i's own character.
   platform::GameObject* Own(int i) { return gm(i)->LocalPlayer.get(); }
   // Device `on`'s copy of device `of`'s character.

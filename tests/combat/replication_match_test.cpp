@@ -16,7 +16,7 @@ TEST_F(ReplicationTest, AMovingTurningOwnersCopyFollowsItsPoseAndStateOnTheOther
   platform::GameObject* owner = Own(0);
   zt_PlayerNetwork* ownerNet = Net(owner);
   ASSERT_NE(ownerNet, nullptr);
-  ownerNet->MovementSource = [] { return zt_MovementReadout{PlayerState::Running, true, Vec3(0.f, 0.f, 6.f)}; };
+  Legs(0, zt_MovementReadout{PlayerState::Running, true, Vec3(0.f, 0.f, 6.f)});
   // The owner's gun writes its first-person state every frame: the owner aims.
   On(0, [&] { Guns(owner)->SetAim(true); });
 
@@ -54,7 +54,7 @@ TEST_F(ReplicationTest, AMovingTurningOwnersCopyFollowsItsPoseAndStateOnTheOther
 TEST_F(ReplicationTest, TheOwnersStreamCarriesPoseThenPlayerStateInItsExactOrder) {
   TwoPlayers("TDM", 1, 2);
   platform::GameObject* owner = Own(0);
-  Net(owner)->MovementSource = [] { return zt_MovementReadout{PlayerState::Crouching, false, Vec3(1.f, 2.f, 3.f)}; };
+  Legs(0, zt_MovementReadout{PlayerState::Crouching, false, Vec3(1.f, 2.f, 3.f)});
   Net(owner)->SetFPState(PlayerFPState::Reloading);  // as the gun writes it, just before the send
   platform::NetworkStream stream;
   On(0, [&] { owner->GetComponent<platform::NetworkView>()->WriteStream(stream); });

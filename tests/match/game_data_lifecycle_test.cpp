@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "match/account_link.h"
 #include "match/game_data.h"
 #include "match_test_support.h"
 
@@ -12,6 +13,19 @@ using nlohmann::json;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kFrameLimit = 30;
+
+// An account that is in a clan, as the account subsystem would answer for it.
+struct ClanAccount final : zt_IAccountLink {
+  bool isSignedIn() const override { return true; }
+  void SaveData(int, int, int) override {}
+  void RecordTime() override {}
+  void StopAndSaveTime() override {}
+  void SaveNewCoins(int) override {}
+  void SetClanScore(int) override {}
+  int TotalScore() const override { return 0; }
+  bool isRunningRequest() const override { return false; }
+  std::optional<std::string> ClanName() const override { return "Wolves"; }
+};
 
 platform::SequenceHandle StartAsyncLoad(platform::Device& device) {
   return device.Run([&] { return device.scheduler().Start(nullptr, zt_GameData::AsyncLoadData()); });
@@ -168,8 +182,8 @@ TEST(GameDataDevices, EachDeviceHasItsOwnSettingsAndRunTimeState) {
   phoneA.Run([] {
     zt_GameData::Instance()->isChating = true;
     zt_GameData::Instance()->CurrentTeamUser = zt_GameData::Instance()->GameTeam.at(0);
-    zt_GameData::SetClanNameProvider([] { return std::optional<std::string>("Wolves"); });
   });
+  phoneA.Bind<zt_IAccountLink>(std::make_shared<ClanAccount>());
   phoneB.Run([] {
     EXPECT_FALSE(zt_GameData::Instance()->isChating);
     EXPECT_FALSE(zt_GameData::Instance()->CurrentTeamUser.has_value());

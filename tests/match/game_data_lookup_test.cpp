@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "match/account_link.h"
 #include "match/game_data.h"
 #include "match/staff_credentials.h"
 #include "match_test_support.h"
@@ -163,25 +164,35 @@ TEST(StaffPasswordDigest, FreshSaltEachTime) {
 }
 
 // The clan of the signed-in account, as the account subsystem would answer it.
-struct FakeAccount {
+struct FakeAccount final : zt_IAccountLink {
   std::optional<std::string> clan;
-  int asked = 0;
+  mutable int asked = 0;
+  bool isSignedIn() const override { return true; }
+  void SaveData(int, int, int) override {}
+  void RecordTime() override {}
+  void StopAndSaveTime() override {}
+  void SaveNewCoins(int) override {}
+  void SetClanScore(int) override {}
+  int TotalScore() const override { return 0; }
+  bool isRunningRequest() const override { return false; }
+  std::optional<std::string> ClanName() const override {
+    ++asked;
+    return clan;
+  }
 };
 
-void InstallProvider(FakeAccount& account) {
-  zt_GameData::SetClanNameProvider([&account]() -> std::optional<std::string> {
-    ++account.asked;
-    return account.clan;
-  });
+FakeAccount& BindAccount() {
+  auto account = std::make_shared<FakeAccount>();
+  platform::Device::Current().Bind<zt_IAccountLink>(account);
+  return *account;
 }
 
-TEST(RolePrefix, EmptyWithoutAProviderOrAClan) {
+TEST(RolePrefix, EmptyWithoutAnAccountLinkOrAClan) {
   platform::Device device;
   device.Run([] {
     zt_GameData d;
     EXPECT_EQ(d.RolePrefix(), "");
-    FakeAccount account;
-    InstallProvider(account);
+    FakeAccount& account = BindAccount();
     EXPECT_EQ(d.RolePrefix(), "");
     account.clan = "";
     EXPECT_EQ(d.RolePrefix(), "");
@@ -192,8 +203,7 @@ TEST(RolePrefix, EmptyAnswersAreAskedAgainAndTheFirstClanIsKept) {
   platform::Device device;
   device.Run([] {
     zt_GameData d;
-    FakeAccount account;
-    InstallProvider(account);
+    FakeAccount& account = BindAccount();
     EXPECT_EQ(d.RolePrefix(), "");
     EXPECT_EQ(d.RolePrefix(), "");
     EXPECT_EQ(account.asked, 2);

@@ -2,6 +2,7 @@
 
 #include "match/account_link.h"
 #include "match/game_finish.h"
+#include "match/main_menu.h"
 #include "tests/match/match_fixture.h"
 
 namespace match_test {
@@ -41,17 +42,30 @@ struct SavedCalls {
   std::vector<std::string> calls;
 };
 
-zt_AccountLink RecordingLink(SavedCalls& saved, bool signedIn = true) {
-  zt_AccountLink link;
-  link.isSignedIn = [signedIn] { return signedIn; };
-  link.SaveData = [&saved](int score, int kills, int deaths) {
-    saved.calls.push_back("SaveData " + std::to_string(score) + " " + std::to_string(kills) + " " + std::to_string(deaths));
-  };
-  link.StopAndSaveTime = [&saved] { saved.calls.push_back("StopAndSaveTime"); };
-  link.SaveNewCoins = [&saved](int coins) { saved.calls.push_back("SaveNewCoins " + std::to_string(coins)); };
-  link.SetClanScore = [&saved](int score) { saved.calls.push_back("SetClanScore " + std::to_string(score)); };
-  link.TotalScore = [] { return 4321; };
-  return link;
+// The signed-in account as the match sees it: remembers every call.
+class RecordingLink final : public zt_IAccountLink {
+ public:
+  RecordingLink(SavedCalls& saved, bool signedIn) : saved_(saved), signedIn_(signedIn) {}
+  bool isSignedIn() const override { return signedIn_; }
+  void SaveData(int score, int kills, int deaths) override {
+    Call("SaveData " + std::to_string(score) + " " + std::to_string(kills) + " " + std::to_string(deaths));
+  }
+  void RecordTime() override { Call("RecordTime"); }
+  void StopAndSaveTime() override { Call("StopAndSaveTime"); }
+  void SaveNewCoins(int coins) override { Call("SaveNewCoins " + std::to_string(coins)); }
+  void SetClanScore(int score) override { Call("SetClanScore " + std::to_string(score)); }
+  int TotalScore() const override { return 4321; }
+  bool isRunningRequest() const override { return false; }
+  std::optional<std::string> ClanName() const override { return std::nullopt; }
+
+ private:
+  void Call(std::string call) { saved_.calls.push_back(std::move(call)); }
+  SavedCalls& saved_;
+  bool signedIn_;
+};
+
+void BindRecordingLink(platform::Device& device, SavedCalls& saved, bool signedIn = true) {
+  device.Bind<zt_IAccountLink>(std::make_shared<RecordingLink>(saved, signedIn));
 }
 
 class SummaryTest : public MatchFixture {};
@@ -60,7 +74,7 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
   SavedCalls saved;
   MatchOptions options{.countdown = false};
   options.setup = [&saved](platform::Device& device) {
-    if (device.name() == "p0") zt_AccountLink::Install(RecordingLink(saved));
+    if (device.name() == "p0") BindRecordingLink(device, saved);
   };
   StartMatch(2, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), options);
   EXPECT_EQ(On(0, [] {
@@ -75,9 +89,10 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
   sim.RunFor(0.3);
   for (int i = 0; i < 2; ++i) On(i, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
   zt_GameFinish* summary = Find<zt_GameFinish>(0);
-  // Nothing is taken or saved before the master's result is in, a settling moment later.
+  // Nothing is taken or saved before the master's result is in, a settling moment later; only the
+  // start of play was recorded, when the player entered it.
   EXPECT_FALSE(summary->KillsText.shown);
-  EXPECT_TRUE(saved.calls.empty());
+  EXPECT_EQ(saved.calls, (std::vector<std::string>{"RecordTime"}));
   On(0, [] {
     zt_GameManager::Instance()->StartPlayTime = platform::Device::Current().time().time - 150.0 + zt_MatchTimeManager::kResultSettleSeconds;
   });
@@ -93,8 +108,12 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
   EXPECT_EQ(summary->WinScoreText.text, "Win Match: +100");  // Team1 leads by two kills
   EXPECT_EQ(summary->TotalScoreText.text, "700\n<size=9>TOTAL SCORE</size>");
   EXPECT_EQ(summary->CoinsText.text, "+0\n<size=9>COINS</size>");
-  EXPECT_EQ(saved.calls, (std::vector<std::string>{"SaveData 700 2 1", "StopAndSaveTime", "SetClanScore 150"}));
+  // The play time counted from the moment the player entered play.
+  EXPECT_EQ(saved.calls, (std::vector<std::string>{"RecordTime", "SaveData 700 2 1", "StopAndSaveTime", "SetClanScore 150"}));
   EXPECT_FALSE(summary->contentShown);
+
+  // Without an account client the other player's results are shown but not saved anywhere.
+  EXPECT_EQ(Find<zt_GameFinish>(1)->KillsText.text, "KILLS: <b>1</b>");
 
   sim.RunFor(9.0);
   EXPECT_TRUE(summary->contentShown);
@@ -102,16 +121,37 @@ TEST_F(SummaryTest, AOneMatchGameShowsAndSavesTheResultsThenLeavesAfterAMinute) 
   sim.RunFor(59.0);
   EXPECT_TRUE(client(0).InRoom());
   sim.RunFor(1.5);
-  EXPECT_FALSE(client(0).InRoom());
-  // Without an account client the other player's results are shown but not saved anywhere.
-  EXPECT_EQ(Find<zt_GameFinish>(1)->KillsText.text, "KILLS: <b>1</b>");
+  // Left for the lobby: the device is in the main menu, still connected and able to play again.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(client(i).InRoom()) << i;
+    EXPECT_EQ(device(i).sceneName(), "MainMenu") << i;
+    EXPECT_NE(On(i, [] { return zt_MainMenu::Instance(); }), nullptr) << i;
+    EXPECT_TRUE(client(i).IsConnectedAndReady()) << i;
+  }
+}
+
+TEST_F(SummaryTest, ThePlayTimeStartsWhenThePlayerFirstEntersPlayOnTheMap) {
+  SavedCalls saved;
+  MatchOptions options{.countdown = false};
+  options.setup = [&saved](platform::Device& device) { BindRecordingLink(device, saved); };
+  StartMatch(1, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), options);
+  sim.RunFor(1.0);
+  EXPECT_TRUE(saved.calls.empty()) << "in the map, not yet playing";
+  JoinTeam(0, 1);
+  sim.RunFor(0.3);
+  ASSERT_NE(gm(0)->LocalPlayer.get(), nullptr);
+  EXPECT_EQ(saved.calls, std::vector<std::string>{"RecordTime"});
+  // Dying and coming back, or changing team, is still the same stretch of play.
+  On(0, [] { zt_GameManager::Instance()->SpawnPlayer(Team::Team2); });
+  sim.RunFor(0.3);
+  EXPECT_EQ(saved.calls, std::vector<std::string>{"RecordTime"});
 }
 
 TEST_F(SummaryTest, EnoughScoreEarnsCoinsAndAGuestSavesNothing) {
   SavedCalls signedIn, guest;
   MatchOptions options{.countdown = false};
   options.setup = [&](platform::Device& device) {
-    zt_AccountLink::Install(RecordingLink(device.name() == "p0" ? signedIn : guest, device.name() == "p0"));
+    BindRecordingLink(device, device.name() == "p0" ? signedIn : guest, device.name() == "p0");
   };
   StartMatch(2, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), options);
   JoinTeams({1, 2});

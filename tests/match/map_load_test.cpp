@@ -105,8 +105,8 @@ TEST_F(MapSceneTest, BrokenMapIsLoggedAndThePlayerGoesBackToTheLobby) {
   map["SpawnPoints"] = json::array();
   scratch.WriteText("maps/Tiny", map.dump());
   platform::Device device = scratch.MakeDevice();
-  device.scenes().Register("MainMenu", [] {});
-  EXPECT_EQ(device.Run([&] { return zt_MapScenes::RegisterMapScenes(device); }), 1);
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{});
+  ASSERT_NE(device.scenes().Find("Tiny"), nullptr);
   device.LoadSceneNow("Tiny");
   EXPECT_TRUE(device.log().Contains(platform::LogLevel::Error, "The map 'Tiny' cannot be loaded: maps/Tiny.json: SpawnPoints: is empty"));
   device.Tick(0.02);

@@ -1,13 +1,14 @@
 #pragma once
-// Whole matches on the simulation harness: devices that enter a map scene the way the lobby sends
-// them (the incoming queue paused while the scene loads), and kills posted the way the killer's
-// client posts them.
+// Whole matches on the simulation harness: devices assembled with the parts a test needs, which
+// enter a map scene the way the lobby sends them (the incoming queue paused while the scene loads),
+// and kills posted the way the killer's client posts them.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "assembly/device_assembly.h"
 #include "match/extensions_properties.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
@@ -32,7 +33,9 @@ struct MatchOptions {
   int countDownTime = 7;
   // Applied to the device's settings before anything runs.
   std::function<void(zt_GameData&)> tweak;
-  // Runs in the device's scope when it is created (register test-only components, hooks...).
+  // What the device is assembled with.
+  zt_DeviceAssembly::Parts parts;
+  // Runs in the device's scope once it is assembled (test-only components, bindings, hooks...).
   std::function<void(platform::Device&)> setup;
 };
 
@@ -59,16 +62,7 @@ class MatchFixture : public ::testing::Test {
       data->useCountDownOnStart = options.countdown;
       data->CountDownTime = options.countDownTime;
       if (options.tweak) options.tweak(*data);
-      zt_MapScenes::RegisterMatchContent(device);
-      device.scenes().Register("MainMenu", [] {});
-      auto& relay = zt_NetworkCallbacks::Instance();
-      relay.onJoinedRoom.Add([&device] {
-        auto& client = platform::NetworkBridge::Current().client();
-        std::string map;
-        client.CurrentRoom().CustomProperties().Get(PropertiesKeys::SceneNameKey).TryGetString(map);
-        client.SetQueuePaused(true);
-        device.LoadScene(map);
-      });
+      zt_DeviceAssembly::Assemble(device, options.parts);
       if (options.setup) options.setup(device);
     });
     devices.push_back(&d);

@@ -36,6 +36,7 @@ CountdownLog WatchCountdown(MatchFixture& f, platform::Simulation& sim, int devi
     for (int i = 0; i < devices; ++i) {
       auto& numbers = log.shown[static_cast<std::size_t>(i)];
       zt_UIReferences* u = ui(i);
+      if (!u) continue;  // a device that left the room is in the main menu
       if (u->countdown.shown && (numbers.empty() || std::to_string(numbers.back()) != u->countdown.text)) {
         numbers.push_back(std::stoi(u->countdown.text));
         log.lastShownAt[static_cast<std::size_t>(i)] = sim.now();
@@ -101,6 +102,7 @@ TEST_F(TimerTest, ANewMasterRestartsACountdownTheOldOneLeftUnfinished) {
   ASSERT_FALSE(timer(1)->Initialized);
   client(0).LeaveRoom();
   const CountdownLog log = WatchCountdown(*this, sim, 3, 9.0, [&](int i) { return ui(i); }, [&](int i) { return i > 0 && ClockRunning(i); });
+  EXPECT_EQ(device(0).sceneName(), "MainMenu") << "the old master went back to the menu";
   for (int i = 1; i < 3; ++i) {
     const auto& seen = log.shown[static_cast<std::size_t>(i)];
     // The new master counts again from the beginning.

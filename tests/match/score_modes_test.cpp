@@ -16,6 +16,18 @@ namespace {
 using platform::net::Table;
 using platform::net::Value;
 
+// The bot roster as the match asks for it: always the same best bot.
+// A bot roster whose best bot has as many kills as the test says.
+class FixedBestBot final : public zt_IBotLink {
+ public:
+  FixedBestBot(std::string name, const int& kills) : name_(std::move(name)), kills_(kills) {}
+  std::optional<BestBot> GetBestBot() const override { return BestBot{name_, kills_}; }
+
+ private:
+  std::string name_;
+  const int& kills_;
+};
+
 class ScoreModeTest : public MatchFixture {
  protected:
   int RoomScore(int i, Team t) {
@@ -140,9 +152,7 @@ TEST_F(ScoreModeTest, AFreeForAllPlayerWithoutKillsRanksBelowEveryoneWithKills) 
 TEST_F(ScoreModeTest, ABotAtTheGoalEndsFreeForAllButTheHumanBestIsShownAndNobodyWins) {
   MatchOptions options{.countdown = false};
   int botKills = 0;
-  options.setup = [&botKills](platform::Device&) {
-    zt_BotLink::Install(zt_BotLink{.GetBestBot = [&botKills] { return std::optional<zt_BotLink::BestBot>(zt_BotLink::BestBot{"John", botKills}); }});
-  };
+  options.setup = [&botKills](platform::Device& device) { device.Bind<zt_IBotLink>(std::make_shared<FixedBestBot>("John", botKills)); };
   StartMatch(2, MatchRoom("FFA", 300, 5, RoundStyle::OneMacht), options);
   JoinTeams({0, 0});
   Kill(0, 1);
@@ -160,8 +170,9 @@ TEST_F(ScoreModeTest, ABotAtTheGoalEndsFreeForAllButTheHumanBestIsShownAndNobody
 }
 
 struct RecordingGuns : zt_IGunSwitcher {
-  std::vector<int> switched;
-  void SwitchToGunID(int gunID) override { switched.push_back(gunID); }
+  std::vector<int>* switched;
+  explicit RecordingGuns(std::vector<int>& out) : switched(&out) {}
+  void SwitchToGunID(int gunID) override { switched->push_back(gunID); }
 };
 
 TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins) {
@@ -170,8 +181,8 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
   zt_GunRace* race = Find<zt_GunRace>(0);
   ASSERT_TRUE(race->UI.contentShown);
   ASSERT_EQ(race->GunOrderList, (std::vector<int>{0, 2, 3, 4, 7, 10}));
-  RecordingGuns guns;
-  race->SetGunManager(&guns);
+  std::vector<int> switched;
+  device(0).Bind<zt_IGunSwitcher>(std::make_shared<RecordingGuns>(switched));
   EXPECT_EQ(race->GetCurrentGun(), 0);
   for (int k = 1; k <= 5; ++k) {
     Kill(0, 1);
@@ -179,7 +190,7 @@ TEST_F(ScoreModeTest, GunRaceAdvancesOnEveryKillAndTheKillWithTheLastWeaponWins)
     EXPECT_EQ(race->CurrentLocalGun, k);
     EXPECT_FALSE(timer(1)->isFinish) << "after kill " << k;
   }
-  EXPECT_EQ(guns.switched, (std::vector<int>{2, 3, 4, 7, 10}));
+  EXPECT_EQ(switched, (std::vector<int>{2, 3, 4, 7, 10}));
   EXPECT_EQ(race->UI.pointAudioPlays, 5);
   EXPECT_EQ(race->GetGunInfo(On(0, [] { return zt_GameData::Instance()->AllWeapons; }))->Name, "Knife");
   // Everyone sees the leader's real progress: on the sixth of six weapons.

@@ -40,9 +40,9 @@ MatchOptions RoundModeOptions(int required, OnRoundStartedSpawn late = OnRoundSt
       }
   };
   options.setup = [](platform::Device& device) {
-    zt_MapScenes::AddMapContributor(device, [](platform::Scene& scene, const zt_MapData&) {
+    device.AddBinding<zt_IMapContributor>(zt_MapScenes::MapContributor([](platform::Scene& scene, const zt_MapData&) {
       scene.CreateObject("RoundMode").AddComponent<WaitingRoundMode>();
-    });
+    }));
   };
   return options;
 }

@@ -215,8 +215,7 @@ TEST_F(ControllerTest, FallDamageOnlyAboveTheSafeDistance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop);
     auto& p = Spawn({0.f, 0.f, 0.f});
-    std::vector<float> received;
-    p.FallDamageReceiver = [&](float d) { received.push_back(d); };
+    const std::vector<float>& received = RecordFallDamage(p);
     Teleport({0.f, c.drop, 0.f});
     ASSERT_TRUE(UntilLanded());
     if (c.hurts) {
@@ -274,8 +273,7 @@ TEST_F(ControllerTest, NoFallDamageWhenTheSettingIsOff) {
 TEST_F(ControllerTest, AJumpPlatformThrowsThePlayerAndItsLandingDoesNotHurt) {
   Pad({0.f, 0.f, 0.f}, 14.f);
   auto& p = Spawn({0.f, 0.f, -4.f});
-  std::vector<float> received;
-  p.FallDamageReceiver = [&](float d) { received.push_back(d); };
+  const std::vector<float>& received = RecordFallDamage(p);
   input().SetAxis("Vertical", 1.f);
   float top = Position().y;
   ASSERT_TRUE(RunUntil([&] { return p.hasPlatformJump || p.m_Jumping; }, 3.0));

@@ -21,11 +21,11 @@ using platform::Vec3;
 
 MatchOptions WithMovement() {
   MatchOptions options;
-  options.setup = [](platform::Device& device) { zt_MovementContent::InstallMovement(device); };
+  options.parts = zt_DeviceAssembly::Parts{.movement = true};
   return options;
 }
 
-// Players in a room on a shipped map, each device with movement installed as the tools install it.
+// Players in a room on a shipped map, each device assembled with movement.
 class MapMovementTest : public MatchFixture {
  protected:
   void Play(const std::string& map, int players) {
@@ -52,12 +52,8 @@ TEST_F(MapMovementTest, BothShippedMapsLoadWithTheirPhysicsWorld) {
   for (const std::string map : {"ArenaSmall", "Outpost"}) {
     SCOPED_TRACE(map);
     platform::Device d(platform::DeviceOptions{.name = map, .dataDir = match_test::ShippedDataDir()});
-    d.Run([&] {
-      zt_MovementContent::InstallMovement(d);
-      zt_MapScenes::RegisterMatchContent(d);
-      d.scenes().Register("MainMenu", [] {});
-      d.LoadSceneNow(map);
-    });
+    zt_DeviceAssembly::Assemble(d, zt_DeviceAssembly::Parts{.movement = true});
+    d.LoadSceneNow(map);
     ASSERT_EQ(d.sceneName(), map);
     const auto data = d.Run([&] { return d.resources().TryLoad<zt_MapData>(MapResourceName(map)).value; });
     ASSERT_NE(data, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/device_assembly.h"
 #include "match/game_data.h"
 #include "match/map_data.h"
 #include "match/map_objects.h"
@@ -37,13 +38,26 @@ inline MapBox Box(std::string name, platform::Vec3 center, platform::Vec3 size) 
   return b;
 }
 
+// The health side of fall damage as the device would bind it: remembers what reached one character.
+class FallDamageRecorder final : public zt_IFallDamageReceiver {
+ public:
+  explicit FallDamageRecorder(const platform::GameObject& character) : character_(&character) {}
+  void OnFallDamage(platform::GameObject& character, float damage) override {
+    if (&character == character_) received.push_back(damage);
+  }
+  std::vector<float> received;
+
+ private:
+  const platform::GameObject* character_;
+};
+
 class MovementTest : public ::testing::Test {
  protected:
   static constexpr double kFrame = 1.0 / 60.0;
 
   MovementTest()
       : device(platform::DeviceOptions{.name = "phone", .dataDir = ShippedDataDir()}), scope(device) {
-    zt_MovementContent::InstallMovement(device);
+    zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .movement = true});
     device.scene().CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();
     zt_CursorState::Current().visible = false;  // the game holds the cursor, as in play
     impacts = zt_EventHandler::OnSmallImpact().Add([this] { ++smallImpacts; });
@@ -104,6 +118,13 @@ class MovementTest : public ::testing::Test {
     player = c;
     RunFor(1.0);  // settles on the floor (its first landing), and JumpMinRate has passed since it woke
     return *c;
+  }
+
+  // From now on the device hands the fall damage to a recorder that keeps what `p` took.
+  const std::vector<float>& RecordFallDamage(const zt_FirstPersonController& p) {
+    auto recorder = std::make_shared<FallDamageRecorder>(p.gameObject());
+    device.Bind<zt_IFallDamageReceiver>(recorder);
+    return recorder->received;
   }
 
   void RunFor(double seconds) {

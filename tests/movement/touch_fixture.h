@@ -11,6 +11,7 @@
 
 #include <glm/trigonometric.hpp>
 
+#include "assembly/device_assembly.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/map_data.h"
@@ -73,10 +74,14 @@ class TouchTest : public ::testing::Test {
   static constexpr double kFrame = 1.0 / 60.0;
   using Id = zt_TouchControlId;
 
-  TouchTest()
+  // A phone without the match's scenes: the test builds its scene by hand.
+  static zt_DeviceAssembly::Parts PhoneParts() {
+    return zt_DeviceAssembly::Parts{.match = false, .movement = true, .touchControls = true, .phone = true};
+  }
+
+  explicit TouchTest(zt_DeviceAssembly::Parts parts = PhoneParts())
       : device(platform::DeviceOptions{.name = "phone", .dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"}), scope(device) {
-    zt_MovementInput::Of(device).isMobile = true;
-    zt_MovementContent::InstallMovement(device);
+    zt_DeviceAssembly::Assemble(device, parts);
     device.scene().CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();
     zt_CursorState::Current().visible = false;
   }

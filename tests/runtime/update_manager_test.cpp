@@ -13,7 +13,9 @@ using Journal = std::vector<std::string>;
 struct Regular : zt_ManagedBehaviour, zt_ManagedUpdate {
   Journal* journal = nullptr;
   std::string label;
+  platform::UpdatePhase phase = platform::UpdatePhase::Action;
   std::function<void(Regular&)> onUpdate;
+  platform::UpdatePhase Phase() const override { return phase; }
   void OnUpdate() override {
     journal->push_back(label);
     if (onUpdate) onUpdate(*this);
@@ -27,8 +29,15 @@ struct SlowOnly : zt_ManagedBehaviour, zt_ManagedSlowUpdate {
 
 struct LateAndFixed : zt_ManagedBehaviour, zt_ManagedLateUpdate, zt_ManagedFixedUpdate {
   int late = 0, fixed = 0;
+  Journal* journal = nullptr;
+  std::string label;
+  platform::UpdatePhase phase = platform::UpdatePhase::Action;
+  platform::UpdatePhase Phase() const override { return phase; }
   void OnLateUpdate() override { ++late; }
-  void OnFixedUpdate() override { ++fixed; }
+  void OnFixedUpdate() override {
+    ++fixed;
+    if (journal) journal->push_back(label);
+  }
 };
 
 // Forgets to hand its destruction to the base, so only the dispatcher's existence check protects it.
@@ -53,6 +62,20 @@ class UpdateManagerTest : public ::testing::Test {
     r.journal = &journal;
     r.label = label;
     return r;
+  }
+  // One that registers in `phase` (the dispatcher reads it when the component wakes).
+  template <typename T = Regular>
+  T& AddIn(const std::string& label, platform::UpdatePhase phase) {
+    return device.Run([&]() -> T& {
+      platform::Scene& scene = device.scene();
+      scene.BeginConstruction();
+      auto& c = scene.CreateObject(label).AddComponent<T>();
+      c.journal = &journal;
+      c.label = label;
+      c.phase = phase;
+      scene.EndConstruction();
+      return c;
+    });
   }
   void Frame(double dt = 0.02) { device.Tick(dt); }
 
@@ -137,6 +160,60 @@ TEST_F(UpdateManagerTest, AnEntryAddedDuringATickIsCalledInThatTick) {
   };
   Frame();
   EXPECT_EQ(journal, (Journal{"a", "late"}));
+}
+
+TEST_F(UpdateManagerTest, PhasesRunInTheirOrderAndEachInTheOrderOfRegistration) {
+  using platform::UpdatePhase;
+  const std::pair<const char*, UpdatePhase> registered[] = {
+      {"replication", UpdatePhase::Replication}, {"action 1", UpdatePhase::Action},         {"input", UpdatePhase::Input},
+      {"action 2", UpdatePhase::Action},         {"resolution", UpdatePhase::Resolution}, {"movement", UpdatePhase::Movement},
+      {"action 3", UpdatePhase::Action},
+  };
+  for (const auto& [label, phase] : registered) AddIn(label, phase);
+  Frame();
+  EXPECT_EQ(journal, (Journal{"input", "movement", "action 1", "action 2", "action 3", "resolution", "replication"}));
+  EXPECT_EQ(manager->regularUpdateArrayCount(), 7);
+  // Leaving and coming back puts a component at the end of its own phase, not of the frame.
+  journal.clear();
+  auto& again = *device.scene().Find("action 1")->GetComponent<Regular>();
+  device.Run([&] {
+    again.SetEnabled(false);
+    again.SetEnabled(true);
+  });
+  Frame();
+  EXPECT_EQ(journal, (Journal{"input", "movement", "action 2", "action 3", "action 1", "resolution", "replication"}));
+}
+
+TEST_F(UpdateManagerTest, PhysicsStepsFollowThePhasesToo) {
+  AddIn<LateAndFixed>("late", platform::UpdatePhase::Replication);
+  AddIn<LateAndFixed>("early", platform::UpdatePhase::Movement);
+  Frame();
+  EXPECT_EQ(journal, (Journal{"early", "late"}));
+}
+
+TEST_F(UpdateManagerTest, AnEntryAddedDuringATickRunsThenOnlyIfItsPhaseIsStillToCome) {
+  auto& trigger = AddIn("trigger", platform::UpdatePhase::Action);
+  trigger.onUpdate = [&](Regular& self) {
+    self.onUpdate = nullptr;
+    AddIn("later phase", platform::UpdatePhase::Replication);
+    AddIn("same phase", platform::UpdatePhase::Action);
+    AddIn("earlier phase", platform::UpdatePhase::Input);
+  };
+  Frame();
+  EXPECT_EQ(journal, (Journal{"trigger", "same phase", "later phase"}));
+  journal.clear();
+  Frame();
+  EXPECT_EQ(journal, (Journal{"earlier phase", "trigger", "same phase", "later phase"}));
+}
+
+TEST_F(UpdateManagerTest, LeavingDuringAnEarlierPhaseKeepsEveryLaterTurn) {
+  auto& input = AddIn("input", platform::UpdatePhase::Input);
+  AddIn("action", platform::UpdatePhase::Action);
+  AddIn("replication", platform::UpdatePhase::Replication);
+  input.onUpdate = [&](Regular&) { device.scene().Find("action")->GetComponent<Regular>()->SetEnabled(false); };
+  Frame();
+  EXPECT_EQ(journal, (Journal{"input", "replication"}));
+  EXPECT_EQ(manager->regularUpdateArrayCount(), 2);
 }
 
 TEST_F(UpdateManagerTest, DestroyedEntryIsSkippedButStaysListedUntilRemoved) {

@@ -1,17 +1,19 @@
 // The shared wire pieces: digests, signature recipes, reply grammar, field checks, form encoding.
-#include "server/protocol/digest.h"
-#include "server/protocol/reply.h"
-#include "server/protocol/requests.h"
-#include "server/protocol/signature.h"
-#include "server/protocol/validation.h"
+#include "protocol/digest.h"
+#include "protocol/reply.h"
+#include "protocol/requests.h"
+#include "protocol/signature.h"
+#include "protocol/validation.h"
 #include "server/service_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace server::protocol {
+namespace protocol {
 namespace {
+
+namespace texts = server::texts;
 
 TEST(DigestTest, Md5MatchesKnownDigests) {
   EXPECT_EQ(Md5Upper(""), "D41D8CD98F00B204E9800998ECF8427E");
@@ -206,4 +208,4 @@ TEST(RequestsTest, FormsAreEncodedInOrder) {
 }
 
 }  // namespace
-}  // namespace server::protocol
+}  // namespace protocol

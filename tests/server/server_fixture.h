@@ -1,9 +1,9 @@
 #pragma once
 
 #include "server/account_server.h"
-#include "server/protocol/reply.h"
-#include "server/protocol/requests.h"
-#include "server/protocol/signature.h"
+#include "protocol/reply.h"
+#include "protocol/requests.h"
+#include "protocol/signature.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

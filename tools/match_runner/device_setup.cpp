@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
-#include "combat/combat_content.h"
+#include "assembly/device_assembly.h"
+#include "bots/ai_manager.h"
 #include "combat/kill_feed.h"
 #include "match/game_data.h"
-#include "match/map_scenes.h"
-#include "match/network_callbacks.h"
-#include "match/properties_keys.h"
-#include "bots/ai_manager.h"
-#include "bots/bot_content.h"
-#include "combat/player_network_content.h"
-#include "movement/character_assembly.h"
-#include "movement/map_world.h"
-#include "movement/touch_controls.h"
-#include "movement/movement_input.h"
-#include "platform/replication/network_bridge.h"
 
 namespace runner {
 namespace {
@@ -38,27 +28,7 @@ std::string StripMarkup(const std::string& text) {
 void SetUpMatchDevice(platform::Device& device) {
   // The runner enters the map straight from the room, as the lobby's direct join does.
   if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
-  zt_MapScenes::RegisterMatchContent(device);
-  // Every device installs the same content in the same order: map objects get their view ids
-  // from that order.
-  zt_CombatContent::RegisterCombatContent(device);
-  zt_PlayerNetworkContent::InstallReplication(device);
-  zt_MovementContent::InstallMovement(device);
-  // A phone: the stick and the touch buttons drive the character.
-  zt_MovementInput::Of(device).isMobile = true;
-  zt_TouchControls::InstallTouchControls(device);
-  zt_BotContent::InstallBots(device);
-  zt_CharacterAssembly::Install(device);
-  // The lobby scene a finished match returns to; the runner stops before anyone goes back.
-  device.scenes().Register(zt_GameData::Instance() ? zt_GameData::Instance()->MainMenuScene : "MainMenu", [] {});
-  zt_NetworkCallbacks::Instance().onJoinedRoom.Add([&device] {
-    auto& client = platform::NetworkBridge::Current().client();
-    std::string map;
-    client.CurrentRoom().CustomProperties().Get(PropertiesKeys::SceneNameKey).TryGetString(map);
-    // Nothing may arrive for objects of a scene that is not there yet.
-    client.SetQueuePaused(true);
-    device.LoadScene(map);
-  });
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts::WholeMatch());
 }
 
 std::vector<nlohmann::json> BotRows(platform::Device& device) {

@@ -1,6 +1,6 @@
 #pragma once
-// How the runner equips one simulated phone: the game content it needs, entering the room's map
-// the way the lobby's direct join does, and reading back what its screen shows.
+// How the runner equips one simulated phone (a whole match device from the assembly, entering the
+// room's map the way the lobby's direct join does) and reads back what its screen shows.
 #include <string>
 #include <vector>
 

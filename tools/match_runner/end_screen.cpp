@@ -1,5 +1,7 @@
 #include "tools/match_runner/end_screen.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "match/account_link.h"
@@ -27,22 +29,31 @@ nlohmann::json WinnerOf(const std::string& line) {
 
 }  // namespace
 
+// A signed-in account that only keeps what the match saves in it.
+class RecordingAccount final : public zt_IAccountLink {
+ public:
+  explicit RecordingAccount(RecordedSaves& saves) : saves_(saves) {}
+  bool isSignedIn() const override { return true; }
+  void SaveData(int score, int kills, int deaths) override {
+    ++saves_.matches;
+    saves_.score += score;
+    saves_.kills += kills;
+    saves_.deaths += deaths;
+  }
+  void RecordTime() override {}
+  void StopAndSaveTime() override { ++saves_.timeSaves; }
+  void SaveNewCoins(int coins) override { saves_.coins += coins; }
+  void SetClanScore(int score) override { saves_.clanScore += score; }
+  int TotalScore() const override { return 0; }  // a fresh account: level and room properties as a guest's
+  bool isRunningRequest() const override { return false; }
+  std::optional<std::string> ClanName() const override { return std::nullopt; }
+
+ private:
+  RecordedSaves& saves_;
+};
+
 void InstallRecordingAccount(platform::Device& device) {
-  RecordedSaves* saves = &device.State<RecordedSaves>();
-  zt_AccountLink link;
-  link.isSignedIn = [] { return true; };
-  link.SaveData = [saves](int score, int kills, int deaths) {
-    ++saves->matches;
-    saves->score += score;
-    saves->kills += kills;
-    saves->deaths += deaths;
-  };
-  link.StopAndSaveTime = [saves] { ++saves->timeSaves; };
-  link.SaveNewCoins = [saves](int coins) { saves->coins += coins; };
-  link.SetClanScore = [saves](int score) { saves->clanScore += score; };
-  link.TotalScore = [] { return 0; };  // a fresh account: level and room properties as a guest's
-  link.isRunningRequest = [] { return false; };
-  zt_AccountLink::Install(std::move(link));
+  device.Bind<zt_IAccountLink>(std::make_shared<RecordingAccount>(device.State<RecordedSaves>()));
 }
 
 nlohmann::json EndScreen(platform::Device& device) {

@@ -1,4 +1,4 @@
-#include "server/protocol/digest.h"
+#include "protocol/digest.h"
 
 #include <openssl/evp.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace server::protocol {
+namespace protocol {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string ToAsciiBytes(std::string_view text) {
 std::string Md5Upper(std::string_view text) { return Md5Hex(text, true); }
 std::string Md5Lower(std::string_view text) { return Md5Hex(text, false); }
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -1,10 +1,9 @@
-// The touch buttons driving the real arsenal: fire held empties the magazine, reload refills it,
-// and aim puts the gun to the eye and the look on the aim sensitivity.
+// The touch buttons driving the real arsenal through the device's binding: fire held empties the
+// magazine, reload refills it, and aim puts the gun to the eye and the look on the aim sensitivity.
 #include <gtest/gtest.h>
 
 #include "combat/gun_base.h"
 #include "combat/weapon_content.h"
-#include "movement/mobile_gun_manager_link.h"
 #include "runtime/object_pooling.h"
 #include "tests/movement/touch_fixture.h"
 
@@ -13,8 +12,14 @@ namespace {
 
 class TouchArsenalTest : public TouchTest {
  protected:
+  TouchArsenalTest() : TouchTest(WithCombat()) {}
+  static zt_DeviceAssembly::Parts WithCombat() {
+    auto parts = PhoneParts();
+    parts.combat = true;
+    return parts;
+  }
+
   void ArmedSpawn() {
-    zt_WeaponContent::RegisterTemplates(device);
     device.scene().CreateObject("ObjectPooling").AddComponent<zt_ObjectPooling>();
     zt_WeaponContent::RegisterPools(device.scene());
     platform::Scene& s = device.scene();
@@ -29,7 +34,7 @@ class TouchArsenalTest : public TouchTest {
     controller = o.GetComponent<zt_FirstPersonController>();
     controller->isControlable = true;
     look = o.GetComponent<zt_ViewLook>();
-    ASSERT_TRUE(AttachGunManager(o));
+    ASSERT_NE(o.GetComponent<zt_TouchGunLink>()->gun(), nullptr) << "the device handed the arsenal to the touch layer";
     zt_EventHandler::onMatchStart().Fire();
     zt_EventHandler::PlayerLocalSpawnEvent();
     Frames(60);

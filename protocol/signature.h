@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace server::protocol {
+namespace protocol {
 
 // The "hash" field of a request: lower-case MD5 of a concatenation with the shared key.
 // The key ships with every client, so a valid signature only shows that the request was
@@ -22,4 +22,4 @@ std::string TargetSignature(std::string_view target_login, std::string_view key)
 // Constant-time comparison of a received signature with the expected one.
 bool SignatureMatches(std::string_view expected, std::string_view received);
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace server::protocol {
+namespace protocol {
 
 // The digest input is the text as 7-bit ASCII: every character outside it (a whole UTF-8
 // sequence, or a stray byte that is not valid UTF-8) becomes one "?", so client and service
@@ -14,4 +14,4 @@ std::string ToAsciiBytes(std::string_view text);
 std::string Md5Upper(std::string_view text);
 std::string Md5Lower(std::string_view text);
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace server::protocol {
+namespace protocol {
 
 // Script names; a script is reached at the base address + name + ".php".
 inline constexpr std::string_view kScriptInit = "zt_Init";
@@ -84,4 +84,4 @@ Form IsBannedForm(std::string_view login);
 Form SelfBanForm(std::string_view login, std::string_view reason, std::string_view ip,
                  std::string_view session, std::string_view key);
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace server::protocol {
+namespace protocol {
 
 // "|", line feed and carriage return end a field or a record of a reply; a text holding one
 // would corrupt every record that carries it.
@@ -30,4 +30,4 @@ std::size_t CharacterCount(std::string_view text);
 inline constexpr std::size_t kMinLoginNameLength = 3;
 inline constexpr std::size_t kMinNickNameLength = 3;
 
-}  // namespace server::protocol
+}  // namespace protocol

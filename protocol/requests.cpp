@@ -1,8 +1,8 @@
-#include "server/protocol/requests.h"
+#include "protocol/requests.h"
 
-#include "server/protocol/signature.h"
+#include "protocol/signature.h"
 
-namespace server::protocol {
+namespace protocol {
 
 std::string ScriptPath(std::string_view script) {
   std::string path = "/";
@@ -162,4 +162,4 @@ Form SelfBanForm(std::string_view login, std::string_view reason, std::string_vi
           {Str(kSessionField), Str(session)}};
 }
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace server::protocol {
+namespace protocol {
 
 // Success markers. A reply succeeds when field 0 of its first record equals its marker;
 // clients must not search the whole text, because error texts are free-form.
@@ -112,4 +112,4 @@ std::string FormatSignInReply(const SignInRecord& record);
 // Strict: the "success" marker, at least 16 fields, decimal numbers in every numeric field.
 std::optional<SignInRecord> ParseSignInReply(std::string_view reply);
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -1,12 +1,12 @@
-#include "server/protocol/signature.h"
+#include "protocol/signature.h"
 
-#include "server/protocol/digest.h"
+#include "protocol/digest.h"
 
 #include <openssl/crypto.h>
 
 #include <string>
 
-namespace server::protocol {
+namespace protocol {
 
 std::string RegistrationSignature(std::string_view login, std::string_view password,
                                   std::string_view key) {
@@ -49,4 +49,4 @@ bool SignatureMatches(std::string_view expected, std::string_view received) {
   return CRYPTO_memcmp(expected.data(), received.data(), expected.size()) == 0;
 }
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -1,11 +1,11 @@
-#include "server/protocol/reply.h"
+#include "protocol/reply.h"
 
-#include "server/protocol/validation.h"
+#include "protocol/validation.h"
 
 #include <array>
 #include <limits>
 
-namespace server::protocol {
+namespace protocol {
 
 const std::vector<std::string_view>& AllMarkers() {
   static const std::vector<std::string_view> markers = {
@@ -155,4 +155,4 @@ std::optional<SignInRecord> ParseSignInReply(std::string_view reply) {
   return r;
 }
 
-}  // namespace server::protocol
+}  // namespace protocol

@@ -1,11 +1,11 @@
-#include "server/protocol/validation.h"
+#include "protocol/validation.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <regex>
 
-namespace server::protocol {
+namespace protocol {
 
 bool HasRecordSeparator(std::string_view text) {
   return text.find_first_of("|\n\r") != std::string_view::npos;
@@ -80,4 +80,4 @@ std::size_t CharacterCount(std::string_view text) {
   }));
 }
 
-}  // namespace server::protocol
+}  // namespace protocol

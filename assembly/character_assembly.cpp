@@ -1,0 +1,109 @@
+#include "assembly/character_assembly.h"
+
+#include <memory>
+
+#include "combat/gun_base.h"
+#include "combat/gun_manager.h"
+#include "combat/player_health_manager.h"
+#include "combat/player_network.h"
+#include "match/game_manager.h"
+#include "match/score_modes.h"
+#include "movement/first_person_controller.h"
+#include "movement/touch_gun_link.h"
+#include "platform/core/device.h"
+
+namespace zt_CharacterAssembly {
+namespace {
+
+class FallDamageToHealth final : public zt_IFallDamageReceiver {
+ public:
+  void OnFallDamage(platform::GameObject& character, float damage) override {
+    if (auto* health = character.GetComponentInChildren<zt_PlayerHealthManager>(true)) health->GetFallDamage(damage);
+  }
+};
+
+class LegsReadout final : public zt_ICharacterMovement {
+ public:
+  std::optional<zt_MovementReadout> ReadMovement(platform::GameObject& character) const override {
+    const auto* legs = character.GetComponentInChildren<zt_FirstPersonController>(true);
+    if (!legs) return std::nullopt;
+    zt_MovementReadout readout;
+    readout.State = legs->State;
+    readout.Grounded = legs->isGrounded();
+    readout.Velocity = legs->Velocity;
+    return readout;
+  }
+};
+
+// The gun manager as the touch layer sees it.
+class MobileGunManager final : public zt_IMobileGun {
+ public:
+  explicit MobileGunManager(zt_GunManager& manager) : manager_(&manager) {}
+
+  void SetFire(bool held) override {
+    if (manager_) manager_->SetFire(held);
+  }
+  void SetAim(bool held) override {
+    if (manager_) manager_->SetAim(held);
+  }
+  void Reload() override {
+    if (manager_) manager_->Reload();
+  }
+  int SwitchNext() override {
+    if (!manager_) return -1;
+    manager_->SwitchNext();
+    return manager_->currentWeaponIndex;
+  }
+  int SwitchPrevious() override {
+    if (!manager_) return -1;
+    manager_->SwitchPrevious();
+    return manager_->currentWeaponIndex;
+  }
+  bool HasCurrentWeapon() const override { return manager_ && manager_->GetCurrentWeapon() != nullptr; }
+  bool IsAiming() const override {
+    const zt_Gun* gun = manager_ ? manager_->GetCurrentWeapon() : nullptr;
+    return gun && gun->isAiming;
+  }
+  int CurrentGunID() const override {
+    const zt_Gun* gun = manager_ ? manager_->GetCurrentWeapon() : nullptr;
+    return gun ? gun->GunID : -1;
+  }
+  int GunIDInSlot(int slot) const override {
+    if (!manager_ || slot < 0 || slot >= zt_GunManager::kSlots) return -1;
+    const zt_Gun* gun = manager_->PlayerEquip[static_cast<std::size_t>(slot)].get();
+    return gun ? gun->GunID : -1;
+  }
+
+ private:
+  platform::Ref<zt_GunManager> manager_;
+};
+
+class CharacterArsenal final : public zt_IMobileArsenal {
+ public:
+  std::shared_ptr<zt_IMobileGun> ArsenalOf(platform::GameObject& character) override {
+    auto* manager = character.GetComponentInChildren<zt_GunManager>(true);
+    return manager ? std::make_shared<MobileGunManager>(*manager) : nullptr;
+  }
+};
+
+class LocalArsenal final : public zt_IGunSwitcher {
+ public:
+  void SwitchToGunID(int gunID) override {
+    const zt_GameManager* gm = zt_GameManager::Instance();
+    platform::GameObject* local = gm ? gm->LocalPlayer.get() : nullptr;
+    if (auto* manager = local ? local->GetComponentInChildren<zt_GunManager>(true) : nullptr) manager->SwitchToGunID(gunID);
+  }
+};
+
+}  // namespace
+
+void BindLegsToCombat(platform::Device& device) {
+  device.Bind<zt_IFallDamageReceiver>(std::make_shared<FallDamageToHealth>());
+  device.Bind<zt_ICharacterMovement>(std::make_shared<LegsReadout>());
+}
+
+void BindTouchToArsenal(platform::Device& device) { device.Bind<zt_IMobileArsenal>(std::make_shared<CharacterArsenal>()); }
+
+void BindGunRaceToArsenal(platform::Device& device) { device.Bind<zt_IGunSwitcher>(std::make_shared<LocalArsenal>()); }
+
+}  // namespace zt_CharacterAssembly

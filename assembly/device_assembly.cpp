@@ -1,0 +1,111 @@
+#include "assembly/device_assembly.h"
+
+#include <memory>
+
+#include "account/account_scenes.h"
+#include "assembly/account_binding.h"
+#include "assembly/bot_bindings.h"
+#include "assembly/character_assembly.h"
+#include "assembly/room_flow.h"
+#include "bots/bot_content.h"
+#include "combat/combat_content.h"
+#include "combat/player_network_content.h"
+#include "match/map_scenes.h"
+#include "movement/map_world.h"
+#include "movement/movement_input.h"
+#include "movement/touch_controls.h"
+#include "platform/nav/navigation_world.h"
+#include "platform/web/web_service.h"
+
+namespace zt_DeviceAssembly {
+namespace {
+
+// What every map scene gets beyond the match's own objects, in this order: combat (bullet pools,
+// kill feed, kill streaks), movement (the physics world of the map's boxes, ladders and jump
+// platforms), the touch interface, bots (navigation, cover points, the roster, which takes the next
+// scene view id after the match's own).
+class MapContent final : public zt_IMapContributor {
+ public:
+  explicit MapContent(const Parts& parts) : parts_(parts) {}
+  void AddToMap(platform::Scene& scene, const zt_MapData& map) override {
+    if (parts_.combat) zt_CombatContent::AddCombatToMap(scene, map);
+    if (parts_.movement) zt_MovementContent::BuildMapWorld(scene, map);
+    if (parts_.touchControls) zt_TouchControls::AddTouchControlsToMap(scene);
+    if (parts_.bots) zt_BotContent::BuildBotsScene(scene, map);
+  }
+
+ private:
+  Parts parts_;
+};
+
+// What every player character gets after its network view and zt_PlayerCharacter, in this order:
+// combat (the camera rig with the arsenal, health, the body with its hit boxes), replication,
+// movement (tag, capsule, camera root, the first-person controller), the touch layer (gun link,
+// view turn). Components wake in this order, and the dispatcher calls those of one update phase
+// in the order they woke.
+class CharacterContent final : public zt_ICharacterContributor {
+ public:
+  explicit CharacterContent(const Parts& parts) : parts_(parts) {}
+  void AddToCharacter(platform::GameObject& character) override {
+    if (parts_.combat) zt_CombatContent::AddCombatToCharacter(character);
+    if (parts_.replication) zt_PlayerNetworkContent::AddReplicationToCharacter(character);
+    if (parts_.movement) zt_MovementContent::AddMovementToCharacter(character);
+    if (parts_.touchControls) zt_TouchControls::AddLookToCharacter(character);
+  }
+
+ private:
+  Parts parts_;
+};
+
+}  // namespace
+
+// The one order of a device:
+//  1. the match's scenes and character templates (they read the game settings, loading them);
+//  2. services and templates of the subsystems: combat (weapon and projectile templates; the
+//     physics world, the first service after the network bridge that the harness installs),
+//     movement (the input service), the phone's input road, bots (bot templates; the navigation
+//     world), the account client (its scenes; the web client);
+//  3. the contributors above, one for maps and one for characters, added to their lists (a test
+//     may add its own before or after them). Scene view ids follow from them: the match's own
+//     networked map objects first (the controller, the room menu with the clock, flags, control
+//     points, bomb sites, kits, see map_scenes.cpp), then the bot roster;
+//  4. the bindings between the subsystems;
+//  5. the main menu scene (where the sign-in and every match lead) and the device's own joins and
+//     leaves. This creates the device's relay of room notifications, so it comes last: listeners
+//     added after it hear each notice after the relay's own.
+// The order in which components update within a frame (input, movement, action, resolution,
+// replication) is written with the frame in platform/core/device.cpp.
+void Assemble(platform::Device& device, const Parts& parts) {
+  platform::Device::Scope scope(device);
+
+  if (parts.match) zt_MapScenes::RegisterMatchContent(device);
+
+  if (parts.combat) zt_CombatContent::RegisterCombatContent(device);
+  if (parts.movement) zt_MovementContent::InstallMovement(device);
+  if (parts.phone) zt_MovementInput::Of(device).isMobile = true;
+  if (parts.bots) {
+    zt_BotContent::InstallBots(device);
+    platform::NavigationWorld::Of(device);
+  }
+  if (parts.account) {
+    RegisterAccountScenes(device);
+    platform::WebService::Current();
+  }
+
+  if (parts.match) {
+    device.AddBinding<zt_IMapContributor>(std::make_shared<MapContent>(parts));
+    device.AddBinding<zt_ICharacterContributor>(std::make_shared<CharacterContent>(parts));
+  }
+
+  if (parts.combat && parts.movement) zt_CharacterAssembly::BindLegsToCombat(device);
+  if (parts.combat && parts.touchControls) zt_CharacterAssembly::BindTouchToArsenal(device);
+  if (parts.combat) zt_CharacterAssembly::BindGunRaceToArsenal(device);
+  if (parts.bots) zt_BotBindings::BindToMatch(device);
+  if (parts.bots && parts.combat) zt_BotBindings::BindToCombat(device);
+  if (parts.account) zt_AccountBinding::Bind(device);
+
+  if (parts.match || parts.account) zt_RoomFlow::RegisterMainMenu(device);
+  if (parts.match) zt_RoomFlow::Install(device);
+}
+
+}  // namespace zt_DeviceAssembly
