@@ -35,46 +35,53 @@ class LegsReadout final : public zt_ICharacterMovement {
   }
 };
 
-// The gun manager as the touch layer sees it.
+// The gun manager as the touch layer sees it; every call reads the manager once, as it may be gone.
 class MobileGunManager final : public zt_IMobileGun {
  public:
   explicit MobileGunManager(zt_GunManager& manager) : manager_(&manager) {}
 
   void SetFire(bool held) override {
-    if (manager_) manager_->SetFire(held);
+    if (zt_GunManager* m = manager_.get()) m->SetFire(held);
   }
   void SetAim(bool held) override {
-    if (manager_) manager_->SetAim(held);
+    if (zt_GunManager* m = manager_.get()) m->SetAim(held);
   }
   void Reload() override {
-    if (manager_) manager_->Reload();
+    if (zt_GunManager* m = manager_.get()) m->Reload();
   }
   int SwitchNext() override {
-    if (!manager_) return -1;
-    manager_->SwitchNext();
-    return manager_->currentWeaponIndex;
+    zt_GunManager* m = manager_.get();
+    if (!m) return -1;
+    m->SwitchNext();
+    return m->currentWeaponIndex;
   }
   int SwitchPrevious() override {
-    if (!manager_) return -1;
-    manager_->SwitchPrevious();
-    return manager_->currentWeaponIndex;
+    zt_GunManager* m = manager_.get();
+    if (!m) return -1;
+    m->SwitchPrevious();
+    return m->currentWeaponIndex;
   }
-  bool HasCurrentWeapon() const override { return manager_ && manager_->GetCurrentWeapon() != nullptr; }
+  bool HasCurrentWeapon() const override { return CurrentGun() != nullptr; }
   bool IsAiming() const override {
-    const zt_Gun* gun = manager_ ? manager_->GetCurrentWeapon() : nullptr;
+    const zt_Gun* gun = CurrentGun();
     return gun && gun->isAiming;
   }
   int CurrentGunID() const override {
-    const zt_Gun* gun = manager_ ? manager_->GetCurrentWeapon() : nullptr;
+    const zt_Gun* gun = CurrentGun();
     return gun ? gun->GunID : -1;
   }
   int GunIDInSlot(int slot) const override {
-    if (!manager_ || slot < 0 || slot >= zt_GunManager::kSlots) return -1;
-    const zt_Gun* gun = manager_->PlayerEquip[static_cast<std::size_t>(slot)].get();
+    const zt_GunManager* m = manager_.get();
+    if (!m || slot < 0 || slot >= zt_GunManager::kSlots) return -1;
+    const zt_Gun* gun = m->PlayerEquip[static_cast<std::size_t>(slot)].get();
     return gun ? gun->GunID : -1;
   }
 
  private:
+  const zt_Gun* CurrentGun() const {
+    const zt_GunManager* m = manager_.get();
+    return m ? m->GetCurrentWeapon() : nullptr;
+  }
   platform::Ref<zt_GunManager> manager_;
 };
 

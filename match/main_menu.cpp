@@ -29,17 +29,16 @@ void zt_MainMenu::Awake() {
   if (!c) return;
   // A lost connection pauses the queue on its way here; nothing would ever arrive again.
   c->SetQueuePaused(false);
-  disconnected_ = zt_NetworkCallbacks::Instance().onDisconnected.Add([this](platform::net::DisconnectCause) {
-    if (!IsInvoking("Reconnect")) Invoke("Reconnect", [this] { ReconnectIfLost(); }, kReconnectSeconds);
-  });
 }
 
-void zt_MainMenu::Start() { ReconnectIfLost(); }
+void zt_MainMenu::Start() {
+  ReconnectIfLost();
+  InvokeRepeating("Reconnect", [this] { ReconnectIfLost(); }, kReconnectSeconds, kReconnectSeconds);
+}
 
 void zt_MainMenu::OnDestroy() {
   auto& state = platform::Device::Current().State<MainMenuState>();
   if (state.instance.get() == this) state.instance = {};
-  if (client()) zt_NetworkCallbacks::Instance().onDisconnected.Remove(disconnected_);
 }
 
 void zt_MainMenu::ReconnectIfLost() {

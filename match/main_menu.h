@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/core/component.h"
-#include "platform/core/multicast.h"
 #include "platform/net/types.h"
 
 namespace platform {
@@ -45,6 +44,4 @@ class zt_MainMenu : public platform::Component {
  private:
   platform::net::NetworkClient* client() const;
   void ReconnectIfLost();
-
-  platform::Subscription disconnected_;
 };

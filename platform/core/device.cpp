@@ -70,15 +70,16 @@ void Device::ForEachService(void (DeviceService::*hook)()) {
 // FixedUpdate, Update and LateUpdate reach the scene's components in the order they were created.
 // Where order matters within one of them, a dispatcher (one component that fans the call out)
 // calls its components phase by phase (UpdatePhase), each phase in the order its components
-// registered:
-//  Input        the frame's input becomes commands (touch controls, pointer and look deltas);
-//  Movement     what moves does: the local character's legs and view turn, from those commands;
-//  Action       acting from where things now are: aiming and firing, the bots' decisions;
-//  Resolution   what the actions did: bullets in flight and their hits, health, the round clock;
-//  Replication  what other devices and the screen are shown: the player's replicated state (and
-//               the copies of other players moved to theirs), animation.
-// So a shot leaves from where the player turned to this frame, and copies are seen where they
-// were when the frame began.
+// registered. The phases, with what the game puts in each:
+//  Input        the frame's input becomes commands (touch controls, look deltas);
+//  Movement     what the player steers moves (the legs, the view turn);
+//  Action       acting from where things now are (aiming and firing, the bots' decisions);
+//  Resolution   what the actions did (bullets in flight and their hits, health, the round clock);
+//  Replication  what other devices and the screen are shown (the player's replicated state, the
+//               copies of other players moved to theirs, animation).
+// So a shot leaves from where the player turned to this frame, and meets other players' copies
+// where they stood when the frame began. The order between components that share a random source
+// decides who draws which number, so a change of phase changes a seeded run.
 void Device::Tick(double dt) {
   Scope scope(*this);
   if (dt < 0.0) dt = 0.0;

@@ -68,6 +68,18 @@ TEST_F(RoomFlowTest, ALostConnectionIsMadeAgainFromTheMainMenu) {
   EXPECT_FALSE(client(0).IsQueuePaused()) << "the queue paused when the connection went flows again";
 }
 
+TEST_F(RoomFlowTest, AConnectionLostAgainWhileInTheMenuIsMadeAgainOnTheNextTry) {
+  StartMatch(1, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht));
+  sim.service().DropClient(client(0).Id());
+  ASSERT_TRUE(sim.RunUntil([&] { return InMainMenu(0) && client(0).IsConnectedAndReady(); }, 3.0));
+  sim.service().DropClient(client(0).Id());
+  sim.RunFor(0.5);
+  EXPECT_FALSE(client(0).IsConnected());
+  EXPECT_TRUE(InMainMenu(0)) << "already there";
+  ASSERT_TRUE(sim.RunUntil([&] { return client(0).IsConnectedAndReady(); }, zt_MainMenu::kReconnectSeconds + 1.0));
+  EXPECT_EQ(menu(0)->reconnectAttempts, 2);
+}
+
 TEST_F(RoomFlowTest, AConnectionTheDeviceClosedItselfStaysClosed) {
   StartMatch(1, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht));
   client(0).Disconnect();
