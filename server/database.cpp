@@ -62,6 +62,36 @@ CREATE TABLE reset_keys (
   expires_at INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE sign_in_failures (
+  login     TEXT NOT NULL,
+  address   TEXT NOT NULL,
+  failed_at INTEGER NOT NULL
+);
+CREATE INDEX sign_in_failures_pair ON sign_in_failures (login, address, failed_at);
+CREATE INDEX sign_in_failures_address ON sign_in_failures (address, failed_at);
+CREATE INDEX sign_in_failures_time ON sign_in_failures (failed_at);
+CREATE TABLE sign_in_locks (
+  login        TEXT NOT NULL,
+  address      TEXT NOT NULL,
+  locked_until INTEGER NOT NULL,
+  PRIMARY KEY (login, address)
+);
+CREATE TABLE coin_requests (
+  account_id  INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  request_key TEXT NOT NULL,
+  change      TEXT NOT NULL,
+  outcome     INTEGER NOT NULL,
+  balance     INTEGER NOT NULL,
+  created_at  INTEGER NOT NULL,
+  PRIMARY KEY (account_id, request_key)
+);
+CREATE INDEX coin_requests_time ON coin_requests (created_at);
+CREATE TABLE health (
+  id         INTEGER PRIMARY KEY CHECK (id = 1),
+  checked_at INTEGER NOT NULL
+);
+)sql",
 };
 
 }  // namespace
@@ -133,11 +163,14 @@ Database::Database(const std::filesystem::path& file) : file_(file) {
     throw DatabaseError("cannot open database " + file.string() + ": " + message);
   }
   try {
+    // A file the process may not write is opened for reading without a word.
+    if (sqlite3_db_readonly(db_, "main") == 1) throw DatabaseError("the file cannot be written (read-only)");
     sqlite3_busy_timeout(db_, 5000);
     Exec("PRAGMA foreign_keys = ON");
     Exec("PRAGMA journal_mode = WAL");
-    Exec("PRAGMA synchronous = NORMAL");
+    SetDurability(Durability::Full);
     Migrate();
+    RequireWritable();
   } catch (const DatabaseError& e) {
     sqlite3_close(db_);
     throw DatabaseError("database " + file.string() + ": " + e.what());
@@ -164,6 +197,24 @@ int Database::SchemaVersion() {
 int Database::Changes() const { return sqlite3_changes(db_); }
 
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+void Database::SetDurability(Durability level) {
+  if (durability_ == level) return;
+  Exec(level == Durability::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+  durability_ = level;
+}
+
+void Database::RequireWritable() {
+  if (sqlite3_db_readonly(db_, "main") == 1) throw DatabaseError("the file cannot be written (read-only)");
+  // Also catches a folder where the journal cannot be made, which opening does not notice.
+  try {
+    Transaction probe(*this);
+    Exec("INSERT INTO health (id, checked_at) VALUES (1, 0) ON CONFLICT (id) DO NOTHING");
+    probe.Commit();
+  } catch (const DatabaseError& e) {
+    throw DatabaseError(std::string("the file cannot be written: ") + e.what());
+  }
+}
 
 void Database::Migrate() {
   const int current = SchemaVersion();

@@ -46,7 +46,7 @@ class Statement {
 // current schema version, journal in WAL mode.
 class Database {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   explicit Database(const std::filesystem::path& file);
   ~Database();
@@ -59,6 +59,12 @@ class Database {
   int SchemaVersion();
   int Changes() const;
   std::int64_t LastInsertId() const;
+
+  // How far a commit is on disk before it returns. Full survives a power loss, at the cost of
+  // one more flush per commit; Normal may lose the last commits then (never the file).
+  enum class Durability { Normal, Full };
+  // Set outside a transaction; cheap when the level is already the one asked for.
+  void SetDurability(Durability level);
 
   // BEGIN IMMEDIATE ... COMMIT; rolled back unless committed.
   class Transaction {
@@ -76,8 +82,11 @@ class Database {
 
  private:
   void Migrate();
+  // Opening a file that cannot be written succeeds, and every later write would fail.
+  void RequireWritable();
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
+  std::optional<Durability> durability_;
 };
 
 }  // namespace server
