@@ -111,6 +111,10 @@ class BenchServer {
 
 void BenchServer::Relax(server::ServerConfig& config) {
   config.sign_in_limits.failures_per_address = 1 << 30;
+  config.request_limits.sign_ins_per_address = 1 << 30;
+  // As if the 64 slow connections came from 64 addresses: the cap per address would otherwise
+  // turn the attack away before its time-outs are measured.
+  config.max_connections_per_address = 1024;
 }
 
 // Saves of `clients` client threads, each on its own account, for kRunTime.
@@ -179,9 +183,11 @@ class SignInStorm {
     for (int i = 0; i < count; ++i) {
       threads_.emplace_back([this, &bench, account = first_account + i] {
         auto client = bench.Client();
+        // No back-off on "busy": an attacker would not wait either.
         while (!stop_) {
-          BenchServer::Post(*client, proto::kScriptLogin, proto::LoginForm(Login(account), Password()));
-          ++sign_ins_;
+          const std::string reply =
+              BenchServer::Post(*client, proto::kScriptLogin, proto::LoginForm(Login(account), Password()));
+          ++(proto::HasMarker(reply, proto::kMarkerSuccess) ? sign_ins_ : busy_);
         }
       });
     }
@@ -191,10 +197,12 @@ class SignInStorm {
     for (auto& t : threads_) t.join();
   }
   int SignIns() const { return sign_ins_.load(); }
+  int Busy() const { return busy_.load(); }
 
  private:
   std::atomic<bool> stop_{false};
   std::atomic<int> sign_ins_{0};
+  std::atomic<int> busy_{0};
   std::vector<std::thread> threads_;
 };
 
@@ -262,6 +270,7 @@ void BM_SaveDuringSignInStorm(benchmark::State& state) {
     SignInStorm storm(bench, clients, kStormClients);
     Report(state, RunSaves(bench, sessions, 0));
     state.counters["sign_ins_during"] = storm.SignIns();
+    state.counters["sign_ins_refused"] = storm.Busy();
   }
 }
 

@@ -135,7 +135,7 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
     if (request.script == protocol::kScriptChangePassword) return {200, ChangePassword(fields)};
     if (request.script == protocol::kScriptResetPassword) return {200, ResetPassword(fields, request)};
     if (request.script == protocol::kScriptDataBase) return {200, DataBase(fields)};
-    if (request.script == protocol::kScriptBanList) return {200, BanList(fields)};
+    if (request.script == protocol::kScriptBanList) return {200, BanList(fields, request)};
     if (request.script == protocol::kScriptBan) return {200, Ban(fields)};
     return {404, std::string(texts::kUnknownScript)};
   } catch (const Refusal& refusal) {
@@ -473,10 +473,11 @@ std::string AccountService::DataBase(const Fields& f) {
   }
 }
 
-std::string AccountService::BanList(const Fields& f) {
+std::string AccountService::BanList(const Fields& f, const ScriptRequest& request) {
   const std::int64_t typ = f.Int("typ", kInt32Min, kInt32Max);
   if (typ == 0) {
-    // The addresses of banned players are for staff: anyone else sees the field empty.
+    // The addresses of banned players are for staff. Anyone else sees only their own address,
+    // which the game needs to tell a banned device, and no other.
     bool staff = false;
     if (auto token = f.Find(protocol::kSessionField); token && !token->empty()) {
       if (auto session = UseSession(*token)) {
@@ -489,7 +490,8 @@ std::string AccountService::BanList(const Fields& f) {
     std::string reply(protocol::kMarkerResult);
     for (const BanEntry& e : entries) {
       reply.push_back(protocol::kLineSeparator);
-      reply.append(protocol::JoinFields({e.login, e.reason, staff ? e.ip : std::string(), e.banned_by}));
+      const bool shown = staff || (!e.ip.empty() && e.ip == request.peer_address);
+      reply.append(protocol::JoinFields({e.login, e.reason, shown ? e.ip : std::string(), e.banned_by}));
     }
     return reply;
   }

@@ -46,7 +46,7 @@ class AccountService {
   std::string ChangePassword(const Fields& f);
   std::string ResetPassword(const Fields& f, const ScriptRequest& request);
   std::string DataBase(const Fields& f);
-  std::string BanList(const Fields& f);
+  std::string BanList(const Fields& f, const ScriptRequest& request);
   std::string Ban(const Fields& f);
 
   void RequireSignature(const Fields& f, std::string_view expected) const;

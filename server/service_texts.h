@@ -34,8 +34,9 @@ inline constexpr std::string_view kVerifyFailed = "This verification link is not
 // Sign-ins, registrations and reset mails beyond what one address or account may ask for.
 inline constexpr std::string_view kTooManyRequests = "Too many requests, please wait a while and try again";
 inline constexpr std::string_view kKeyReused = "Request refused: this requestKey was sent with another change";
-// The author of a ban an account put on itself: no nick can hold parentheses.
-inline constexpr std::string_view kSelfBanAuthor = "(self-ban)";
+// The author of a ban an account put on itself (the game's cheat detection does that). No nick
+// can hold a "-", so it names no player.
+inline constexpr std::string_view kSelfBanAuthor = "Anti-Cheat";
 
 // Answers of the HTTP layer, given before any script runs.
 inline constexpr std::string_view kBusy = "The service is busy, please try again in a moment";

@@ -231,35 +231,45 @@ TEST_F(CoinKeyTest, KeySurvivesARestart) {
 
 class BanPrivacyTest : public ServerFixture {
  protected:
+  ServerConfig Configure() override {
+    ServerConfig config = ServerFixture::Configure();
+    config.trusted_proxies = {"127.0.0.1"};
+    return config;
+  }
   void SetUp() override {
     ServerFixture::SetUp();
-    alice_ = RegisterVerifiedAndSignIn(NewAccount("alice"));
+    alice_ = RegisterVerifiedAndSignIn(NewAccount("alice"));  // on file with 127.0.0.1
     mod_ = RegisterVerifiedAndSignIn(NewAccount("moddy"));
     ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "moddy", protocol::AccountStatus::Moderator));
+  }
+  static Form ListWith(const std::string& session) {
+    Form form = protocol::BanListForm();
+    form.push_back({"session", session});
+    return form;
   }
   SignInRecord alice_;
   SignInRecord mod_;
 };
 
-TEST_F(BanPrivacyTest, AddressesAreShownToStaffOnlyAndSelfBansNameNoAuthorTheClientChose) {
+TEST_F(BanPrivacyTest, AddressesAreShownToStaffAndTheirOwnDeviceOnly) {
   Form self_ban = protocol::SelfBanForm("alice", "speed hack", "", alice_.session, kKey);
   for (auto& field : self_ban) {
     if (field.name == "mBy") field.value = "moddyNick";
   }
   ASSERT_EQ(Post(protocol::kScriptBan, self_ban), "success");
+  const std::string shown = "result\nalice|speed hack|127.0.0.1|Anti-Cheat";
+  const std::string hidden = "result\nalice|speed hack||Anti-Cheat";
+  const std::string elsewhere = "198.51.100.9";
 
-  Form as_staff = protocol::BanListForm();
-  as_staff.push_back({"session", mod_.session});
-  Form as_player = protocol::BanListForm();
-  as_player.push_back({"session", RegisterVerifiedAndSignIn(NewAccount("carol")).session});
-  EXPECT_EQ(Post(protocol::kScriptBanList, as_staff), "result\nalice|speed hack|127.0.0.1|(self-ban)");
-  EXPECT_EQ(Post(protocol::kScriptBanList, as_player), "result\nalice|speed hack||(self-ban)");
-  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nalice|speed hack||(self-ban)");
-  Form made_up = protocol::BanListForm();
-  made_up.push_back({"session", std::string(64, 'a')});
-  EXPECT_EQ(Post(protocol::kScriptBanList, made_up), "result\nalice|speed hack||(self-ban)");
+  EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, ListWith(mod_.session)), shown);
+  EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, protocol::BanListForm()), hidden);
+  const SignInRecord carol = RegisterVerifiedAndSignIn(NewAccount("carol"));
+  EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, ListWith(carol.session)), hidden) << "a player is no staff";
+  EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, ListWith(std::string(64, 'a'))), hidden);
+  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), shown)
+      << "the banned device itself learns that its address is banned";
   ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "moddy", protocol::AccountStatus::NormalUser));
-  EXPECT_EQ(Post(protocol::kScriptBanList, as_staff), "result\nalice|speed hack||(self-ban)")
+  EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, ListWith(mod_.session)), hidden)
       << "staff rights are read at each request";
 }
 

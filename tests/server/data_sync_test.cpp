@@ -211,14 +211,9 @@ TEST_F(DataSyncTest, SelfBanIsRecordedWithTheAddressOnFile) {
             "success");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("alice")), "yes");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("bob")), "no");
-  // The address is on file, but only staff see it (BanPrivacyTest); the author is not the
-  // client's word either.
-  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nalice|speed hack||(self-ban)");
-  Form as_bob = protocol::BanListForm();
-  as_bob.push_back({"session", bob_.session});
-  ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "bob", protocol::AccountStatus::Admin));
-  EXPECT_EQ(Post(protocol::kScriptBanList, as_bob), "result\nalice|speed hack|127.0.0.1|(self-ban)")
-      << "the address on file, not the one in the request";
+  // The address on file, not the one in the request; shown here because it is the asking
+  // device's own (BanPrivacyTest). The author is not the client's word either.
+  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nalice|speed hack|127.0.0.1|Anti-Cheat");
   EXPECT_EQ(SignIn("alice", "secret1").status, protocol::AccountStatus::Banned);
 }
 
@@ -229,7 +224,7 @@ TEST_F(DataSyncTest, BanningAnotherAccountNeedsStaffStatus) {
 
   ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "alice", protocol::AccountStatus::Moderator));
   EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), "success");
-  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nbob|griefing||aliceNick")
+  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nbob|griefing|127.0.0.1|aliceNick")
       << "the author is the acting account, not the word the client sends";
 }
 

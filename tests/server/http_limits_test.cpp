@@ -68,7 +68,9 @@ TEST_F(HttpLimitsTest, ContentLengthMustBeOnePlainNumber) {
                                 c.headers + "\r\n" + body;
     const std::string reply = Exchange(request);
     EXPECT_EQ(StatusOf(reply), c.status) << c.headers << reply;
-    if (c.status == 200) EXPECT_EQ(BodyOf(reply), "1");
+    if (c.status == 200) {
+      EXPECT_EQ(BodyOf(reply), "1");
+    }
   }
 }
 
@@ -100,7 +102,9 @@ TEST_F(HttpLimitsTest, HeadersAreCappedInNumberAndSize) {
   bool closed = false;
   const std::string reply = endless.Read(&closed);
   EXPECT_TRUE(closed);
-  if (!reply.empty()) EXPECT_EQ(StatusOf(reply), 431) << reply;
+  if (!reply.empty()) {
+    EXPECT_EQ(StatusOf(reply), 431) << reply;
+  }
 }
 
 TEST_F(HttpLimitsTest, BodyAboveTheLimitIsRefused) {
@@ -200,7 +204,9 @@ TEST_F(SlowClientTest, SlowConnectionsAreClosedWhileOtherRequestsAreServed) {
     bool closed = false;
     const std::string reply = c->Read(&closed);
     EXPECT_TRUE(closed) << "a connection that never finishes its request is closed";
-    if (!reply.empty()) EXPECT_EQ(StatusOf(reply), 408) << reply;
+    if (!reply.empty()) {
+      EXPECT_EQ(StatusOf(reply), 408) << reply;
+    }
   }
   stop = true;
   trickle.join();
@@ -309,7 +315,9 @@ TEST_F(PasswordPoolTest, SignInsWaitingForHashesDoNotHoldUpSaves) {
       auto client = MakeClient();
       replies[static_cast<std::size_t>(i)] = PostWith(*client, protocol::kScriptLogin, protocol::LoginForm("alice", "secret1"));
     });
-    if (i == 0) ASSERT_TRUE(gate_.WaitForWaiting(1));
+    if (i == 0) {
+      ASSERT_TRUE(gate_.WaitForWaiting(1));
+    }
   }
   ASSERT_TRUE(Eventually([&] { return server_->Http().PasswordQueued() == 2; }));
 
