@@ -179,15 +179,20 @@ void Report(benchmark::State& state, const SaveFigures& f) {
 // Signs `count` accounts in again and again on threads of their own until stopped.
 class SignInStorm {
  public:
-  SignInStorm(const BenchServer& bench, int first_account, int count) {
+  // Players told "busy" (503) wait the second its Retry-After asks for; an attacker does not.
+  SignInStorm(const BenchServer& bench, int first_account, int count, bool back_off) {
     for (int i = 0; i < count; ++i) {
-      threads_.emplace_back([this, &bench, account = first_account + i] {
+      threads_.emplace_back([this, &bench, back_off, account = first_account + i] {
         auto client = bench.Client();
-        // No back-off on "busy": an attacker would not wait either.
         while (!stop_) {
-          const std::string reply =
-              BenchServer::Post(*client, proto::kScriptLogin, proto::LoginForm(Login(account), Password()));
-          ++(proto::HasMarker(reply, proto::kMarkerSuccess) ? sign_ins_ : busy_);
+          auto res = client->Post(proto::ScriptPath(proto::kScriptLogin).c_str(),
+                                  proto::EncodeForm(proto::LoginForm(Login(account), Password())),
+                                  "application/x-www-form-urlencoded");
+          const bool signed_in = res && proto::HasMarker(res->body, proto::kMarkerSuccess);
+          ++(signed_in ? sign_ins_ : busy_);
+          if (back_off && res && res->status == 503) {
+            for (int w = 0; w < 10 && !stop_; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
         }
       });
     }
@@ -262,12 +267,13 @@ void BM_SaveStatistics(benchmark::State& state) {
   for (auto _ : state) Report(state, RunSaves(bench, sessions, 0));
 }
 
+// range(1): 1 when the signing-in clients back off as told, 0 for a flood that does not.
 void BM_SaveDuringSignInStorm(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   BenchServer bench(clients + kStormClients);
   const auto sessions = SignInAll(bench, clients, 0);
   for (auto _ : state) {
-    SignInStorm storm(bench, clients, kStormClients);
+    SignInStorm storm(bench, clients, kStormClients, state.range(1) == 1);
     Report(state, RunSaves(bench, sessions, 0));
     state.counters["sign_ins_during"] = storm.SignIns();
     state.counters["sign_ins_refused"] = storm.Busy();
@@ -288,9 +294,11 @@ void BM_SaveDuringSlowAttack(benchmark::State& state) {
 
 BENCHMARK(BM_SaveStatistics)->ArgName("clients")->Arg(16)->Arg(64)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDuringSignInStorm)
-    ->ArgName("clients")
-    ->Arg(16)
-    ->Arg(64)
+    ->ArgNames({"clients", "back_off"})
+    ->Args({16, 1})
+    ->Args({64, 1})
+    ->Args({16, 0})
+    ->Args({64, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

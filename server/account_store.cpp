@@ -251,8 +251,11 @@ std::optional<Session> AccountStore::UseSession(std::string_view token_digest, s
   if (!find.BindBlob(1, token_digest).Step()) return std::nullopt;
   Session session{find.Int(0), find.Int(1), find.Int(2), find.Int(3)};
   if (now - session.last_used_at > lifetime || now - session.created_at > max_age) return std::nullopt;
-  Statement touch(db_.Handle(), "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2");
-  touch.Bind(1, now).BindBlob(2, token_digest).Run();
+  // Times are whole seconds: a session used again within its second has nothing to write.
+  if (session.last_used_at != now) {
+    Statement touch(db_.Handle(), "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2");
+    touch.Bind(1, now).BindBlob(2, token_digest).Run();
+  }
   session.last_used_at = now;
   return session;
 }

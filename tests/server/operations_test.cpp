@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <regex>
 
@@ -135,6 +137,35 @@ TEST(StartTest, SecondServerOnTheSameFileIsRefused) {
   AccountServer again(config);
   again.Start();
   EXPECT_GT(again.Port(), 0) << "the file is free once the first server is gone";
+}
+
+TEST(StartTest, ListenBacklogTakesABurstOfClients) {
+  if (std::system("command -v ss > /dev/null 2>&1") != 0) GTEST_SKIP() << "the ss tool is not installed";
+  TempFolder folder;
+  ServerConfig config;
+  config.database = folder.Path() / "a.db";
+  config.secret_key = "K";
+  config.port = 0;
+  config.password_cost = PasswordCost::Minimum();
+  AccountServer server(config);
+  server.Start();
+  // For a listening socket, ss shows the backlog it was given (capped by the kernel's limit).
+  const std::string command = "ss -ltnH 'sport = :" + std::to_string(server.Port()) + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  ASSERT_TRUE(read);
+  std::istringstream fields(line);
+  std::string state;
+  long queued = 0;
+  long backlog = 0;
+  fields >> state >> queued >> backlog;
+  EXPECT_EQ(state, "LISTEN") << line;
+  long kernel_cap = 4096;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> kernel_cap;
+  EXPECT_GE(backlog, std::min(1024L, kernel_cap)) << line;
 }
 
 // Runs `body` in a child process as an unprivileged user (as root, writes cannot be refused);
