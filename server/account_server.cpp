@@ -64,7 +64,8 @@ HttpOptions MakeHttpOptions(const ServerConfig& c) {
 
 AccountServer::AccountServer(ServerConfig config)
     : config_(std::move(config)),
-      lock_(config_.database),
+      lock_(Database::IsPostgresAddress(config_.database.string()) ? nullptr
+                                                                   : std::make_unique<ServingLock>(config_.database)),
       database_(config_.database),
       store_(database_),
       outbox_(config_.outbox),

@@ -44,7 +44,7 @@ class AccountServer {
 
  private:
   ServerConfig config_;
-  ServingLock lock_;
+  std::unique_ptr<ServingLock> lock_;  // none on PostgreSQL, which several servers share
   Database database_;
   AccountStore store_;
   Outbox outbox_;

@@ -52,7 +52,7 @@ int Serve(ServerConfig config) {
 }  // namespace
 
 int RunAccountServer(int argc, char** argv) {
-  CLI::App app("zt-account-server: the account web service of the game (HTTP scripts over an SQLite database).",
+  CLI::App app("zt-account-server: the account web service of the game (HTTP scripts over SQLite or PostgreSQL).",
                "zt-account-server");
   app.require_subcommand(0, 1);
 
@@ -64,7 +64,10 @@ int RunAccountServer(int argc, char** argv) {
   std::string tls_cert;
   std::string tls_key;
   std::string name_filter;
-  app.add_option("--db", db, "Database file; created with its schema when missing")->type_name("FILE");
+  app.add_option("--db", db,
+                 "SQLite database file, created with its schema when missing; or a postgresql:// address, "
+                 "which several servers may share")
+      ->type_name("FILE|URL");
   app.add_option("--host", config.host, "Address to listen on")->capture_default_str();
   app.add_option("--port", config.port, "Port to listen on; 0 picks a free port")
       ->check(CLI::Range(0, 65535))
@@ -138,7 +141,12 @@ int RunAccountServer(int argc, char** argv) {
   std::string status_db;
   std::string status_login;
   std::string status_name;
-  set_status->add_option("--db", status_db, "Database file")->required()->check(CLI::ExistingFile)->type_name("FILE");
+  set_status->add_option("--db", status_db, "Database file or postgresql:// address")
+      ->required()
+      ->check([](const std::string& value) {
+        return Database::IsPostgresAddress(value) ? std::string() : CLI::ExistingFile(value);
+      })
+      ->type_name("FILE|URL");
   set_status->add_option("login", status_login, "Login name of the account")->required();
   set_status->add_option("status", status_name, "NormalUser, Admin, Moderator or Banned (or 0 to 3)")
       ->required()

@@ -240,7 +240,7 @@ class BanPrivacyTest : public ServerFixture {
     ServerFixture::SetUp();
     alice_ = RegisterVerifiedAndSignIn(NewAccount("alice"));  // on file with 127.0.0.1
     mod_ = RegisterVerifiedAndSignIn(NewAccount("moddy"));
-    ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "moddy", protocol::AccountStatus::Moderator));
+    ASSERT_TRUE(SetAccountStatus(DatabaseTarget(), "moddy", protocol::AccountStatus::Moderator));
   }
   static Form ListWith(const std::string& session) {
     Form form = protocol::BanListForm();
@@ -268,7 +268,7 @@ TEST_F(BanPrivacyTest, AddressesAreShownToStaffAndTheirOwnDeviceOnly) {
   EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, ListWith(std::string(64, 'a'))), hidden);
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), shown)
       << "the banned device itself learns that its address is banned";
-  ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "moddy", protocol::AccountStatus::NormalUser));
+  ASSERT_TRUE(SetAccountStatus(DatabaseTarget(), "moddy", protocol::AccountStatus::NormalUser));
   EXPECT_EQ(PostFrom(elsewhere, protocol::kScriptBanList, ListWith(mod_.session)), hidden)
       << "staff rights are read at each request";
 }

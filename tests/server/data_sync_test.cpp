@@ -222,7 +222,7 @@ TEST_F(DataSyncTest, BanningAnotherAccountNeedsStaffStatus) {
   EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), texts::kNotAllowed);
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("bob")), "no");
 
-  ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "alice", protocol::AccountStatus::Moderator));
+  ASSERT_TRUE(SetAccountStatus(DatabaseTarget(), "alice", protocol::AccountStatus::Moderator));
   EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), "success");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nbob|griefing|127.0.0.1|aliceNick")
       << "the author is the acting account, not the word the client sends";

@@ -100,13 +100,14 @@ TEST_F(OperationsTest, HealthCheckWritesToTheDatabase) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, "ok");
-  Database db(folder_.Path() / "accounts.db");
-  Statement checked(db.Handle(), "SELECT checked_at FROM health WHERE id = 1");
+  Database db(DatabaseTarget());
+  Statement checked(db, "SELECT checked_at FROM health WHERE id = 1");
   ASSERT_TRUE(checked.Step());
   EXPECT_EQ(checked.Int(0), now_.load()) << "the check wrote its time";
+}
 
-  // A database that is locked against writes fails the check (after its busy wait).
-  Advance(10);
+TEST_F(OperationsTest, HealthCheckFailsWhileTheDatabaseTakesNoWrite) {
+  // Another connection holds the write lock longer than the server's busy wait.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open((folder_.Path() / "accounts.db").c_str(), &raw), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -156,6 +158,32 @@ bool Eventually(Condition condition) {
   return true;
 }
 
+// The address of the throw-away PostgreSQL server the tests run against, when they are run so
+// (tests/server/postgres.sh starts it and ctest names its file); empty otherwise.
+inline std::string PostgresServerUrl() {
+  const char* file = std::getenv("ZT_TEST_POSTGRES_URL_FILE");
+  if (file == nullptr) return {};
+  std::ifstream in(file);
+  std::string url;
+  std::getline(in, url);
+  return url;
+}
+
+// A new, empty PostgreSQL database on that server; its address.
+inline std::string NewPostgresDatabase() {
+  const std::string server = PostgresServerUrl();
+  PGconn* admin = PQconnectdb(server.c_str());
+  EXPECT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+  static std::atomic<int> sequence{0};
+  const std::string name = "zt_" + std::to_string(getpid()) + "_" + std::to_string(sequence++) + "_" +
+                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
+  PGresult* created = PQexec(admin, ("CREATE DATABASE " + name).c_str());
+  EXPECT_EQ(PQresultStatus(created), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+  PQclear(created);
+  PQfinish(admin);
+  return server.substr(0, server.rfind('/') + 1) + name;
+}
+
 // One account server on a free loopback port, with a clock the test moves by hand.
 class ServerFixture : public ::testing::Test {
  protected:
@@ -163,7 +191,7 @@ class ServerFixture : public ::testing::Test {
 
   virtual ServerConfig Configure() {
     ServerConfig config;
-    config.database = folder_.Path() / "accounts.db";
+    config.database = DatabaseTarget();
     config.port = 0;
     config.secret_key = kKey;
     config.game_version = "1.2";
@@ -301,7 +329,19 @@ class ServerFixture : public ::testing::Test {
 
   void Advance(std::int64_t seconds) { now_ += seconds; }
 
+  // The SQLite file of this test, or its PostgreSQL database when the tests run on one; the
+  // same for every server the test starts.
+  const std::string& DatabaseTarget() {
+    if (database_target_.empty()) {
+      database_target_ =
+          PostgresServerUrl().empty() ? (folder_.Path() / "accounts.db").string() : NewPostgresDatabase();
+    }
+    return database_target_;
+  }
+  bool OnPostgres() const { return Database::IsPostgresAddress(database_target_); }
+
   TempFolder folder_;
+  std::string database_target_;
   std::atomic<std::int64_t> now_{1'700'000'000};
   std::unique_ptr<AccountServer> server_;
   std::unique_ptr<httplib::Client> client_;
