@@ -197,9 +197,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.options.max_header_bytes));
     // The body's length is judged with the rest of the head in CheckHead, so that a refusal
-    // for another reason (an encoding) is the one given.
-    // (No limit is said with the largest value: this Beast compares a length with "none" as
-    // greater.)
+    // for another reason (an encoding) is the one given. "No limit" is the largest value:
+    // Beast 1.74 takes a length to exceed boost::none.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     started_ = SteadyClock::now();
     // One deadline for the head and the body: a request trickled in byte by byte gets no more
