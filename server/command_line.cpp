@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -124,9 +125,10 @@ int RunAccountServer(int argc, char** argv) {
                  "Milliseconds for a whole request to arrive, and for an idle connection to send one")
       ->check(CLI::Range(100, 600000))
       ->capture_default_str();
-  app.add_option("--trusted-proxy", config.trusted_proxies,
-                 "Address of a proxy whose X-Forwarded-For is believed (repeatable)")
-      ->type_name("ADDRESS");
+  std::string trusted_proxies;
+  app.add_option("--trusted-proxies", trusted_proxies,
+                 "Addresses of proxies whose X-Forwarded-For is believed, separated by commas")
+      ->type_name("ADDRESS,...");
   int operations_port = -1;
   app.add_option("--operations-port", operations_port,
                  "Port serving /metrics and /health (0 picks a free port; off when not given)")
@@ -181,6 +183,11 @@ int RunAccountServer(int argc, char** argv) {
     config.request_timeout = std::chrono::milliseconds(request_timeout_ms);
     config.idle_timeout = std::chrono::milliseconds(request_timeout_ms);
     if (operations_port >= 0) config.operations_port = operations_port;
+    for (std::size_t start = 0; start <= trusted_proxies.size();) {
+      const std::size_t comma = std::min(trusted_proxies.find(',', start), trusted_proxies.size());
+      if (comma > start) config.trusted_proxies.push_back(trusted_proxies.substr(start, comma - start));
+      start = comma + 1;
+    }
     if (!access_log.empty()) config.access_log = access_log;
     config.email_verification = email_verification == "on";
     if (!outbox.empty()) config.outbox = outbox;

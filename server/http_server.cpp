@@ -5,6 +5,10 @@
 #include "server/service_texts.h"
 #include "server/worker_pool.h"
 
+// Inlined at -O2, GCC 12 sees a possible null pointer in Asio's scheduler: the thread's entry
+// there is only looked up from a thread that runs the scheduler, where it always exists.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -13,6 +17,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <atomic>

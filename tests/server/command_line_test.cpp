@@ -82,7 +82,7 @@ TEST(CommandLineTest, HelpListsEveryOption) {
                              "--tls-key", "--email-verification", "--threads", "--public-url", "--name-filter",
                              "--min-password-length", "--session-hours", "--session-max-days",
                              "--sessions-per-account", "--password-threads", "--connections-per-address",
-                             "--request-timeout-ms", "--trusted-proxy", "--operations-port", "--operations-host",
+                             "--request-timeout-ms", "--trusted-proxies", "--operations-port", "--operations-host",
                              "--access-log", "set-status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
@@ -148,7 +148,8 @@ TEST(CommandLineTest, OperationsListenerAccessLogAndOneServerPerFile) {
   TempFolder folder;
   const std::string db = (folder.Path() / "x.db").string();
   const std::string log = (folder.Path() / "access.log").string();
-  Child child({"--db", db, "--port", "0", "--secret-key", "K", "--operations-port", "0", "--access-log", log});
+  Child child({"--db", db, "--port", "0", "--secret-key", "K", "--operations-port", "0", "--access-log", log,
+               "--trusted-proxies", "10.9.9.9,127.0.0.1"});
   ASSERT_TRUE(child.Started());
   const std::string marker = "operations on http://127.0.0.1:";
   std::string out = child.ReadUntil(marker);
@@ -172,13 +173,15 @@ TEST(CommandLineTest, OperationsListenerAccessLogAndOneServerPerFile) {
   const std::string listening = "listening on http://127.0.0.1:";
   httplib::Client client("127.0.0.1", std::stoi(out.substr(out.find(listening) + listening.size())));
   client.set_read_timeout(60);
-  ASSERT_TRUE(client.Get("/zt_Init.php"));
+  auto init = client.Get("/zt_Init.php", httplib::Headers{{"X-Forwarded-For", "203.0.113.4"}});
+  ASSERT_TRUE(init);
+  EXPECT_EQ(init->body, "203.0.113.4|1.0") << "the second of the listed proxies is believed";
   child.Terminate();
   EXPECT_EQ(child.Wait(), 0);
   std::ifstream in(log);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
-  EXPECT_NE(line.find(" 127.0.0.1 zt_Init 200 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" 203.0.113.4 zt_Init 200 "), std::string::npos) << line;
 }
 
 }  // namespace
