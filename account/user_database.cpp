@@ -1,7 +1,9 @@
 #include "account/user_database.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include "account/database_utils.h"
 #include "account/level_manager.h"
@@ -223,6 +225,22 @@ void zt_DataBase::OnStatisticsSaved(std::shared_ptr<LoginUserInfo> user, std::sh
 }
 
 // ---- coins -----------------------------------------------------------------------------------
+namespace {
+constexpr int kCoinAttempts = 3;
+
+// Not from the device's seeded source: two devices replaying one seed must not share keys.
+std::string NewRequestKey() {
+  std::random_device entropy;
+  std::string key;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {  // 128 bits
+    const std::uint32_t bits = entropy();
+    for (int shift = 0; shift < 32; shift += 4) key.push_back(kHex[(bits >> shift) & 0xFU]);
+  }
+  return key;
+}
+}  // namespace
+
 // Changes go out one at a time: each reply carries the stored balance after that change, so the
 // local copy always ends on the balance of the last change, whatever order the service's threads
 // would have answered parallel requests in.
@@ -258,6 +276,7 @@ void zt_DataBase::SavenAllCoins(int Coins) {
 }
 
 void zt_DataBase::QueueCoins(CoinChange change) {
+  change.requestKey = NewRequestKey();
   if (!change.absolute) pendingCoinDelta_ += change.amount;
   coinQueue_.push_back(change);
   if (!coinInFlight_) SendNextCoins();
@@ -270,9 +289,10 @@ void zt_DataBase::SendNextCoins() {
   coinInFlight_ = true;
   auto user = LocalUser;
   // An absolute balance applies only while the service still holds the balance it was based on.
-  const proto::Form form = change.absolute
-                               ? proto::SetCoinsForm(user->ID, change.amount, user->Coins, user->Session, Data->SecretKey)
-                               : proto::AddCoinsForm(user->ID, change.amount, user->Session, Data->SecretKey);
+  proto::Form form = change.absolute
+                         ? proto::SetCoinsForm(user->ID, change.amount, user->Coins, user->Session, Data->SecretKey)
+                         : proto::AddCoinsForm(user->ID, change.amount, user->Session, Data->SecretKey);
+  form.insert(form.end() - 1, {"requestKey", change.requestKey});  // the session stays last
   zt_Web::Post<zt_DataBase>(Data->GetUrl(URLType::DataBase), form, *this,
                             [user, change](zt_DataBase& self, const platform::HttpResult& result) {
                               self.OnCoinsSaved(user, change, result);
@@ -283,7 +303,14 @@ void zt_DataBase::OnCoinsSaved(std::shared_ptr<LoginUserInfo> user, CoinChange c
   coinInFlight_ = false;
   if (!change.absolute) pendingCoinDelta_ -= change.amount;
   if (!result.Ok()) {
-    LogTransportError(result);
+    // The change may have been stored with its answer lost: sent again under the same key, the
+    // service answers it without applying it twice. Only the last failure is logged.
+    if (++change.attempts < kCoinAttempts && LocalUser == user) {
+      if (!change.absolute) pendingCoinDelta_ += change.amount;
+      coinQueue_.push_front(change);
+    } else {
+      LogTransportError(result);
+    }
   } else {
     const auto fields = FirstRecord(result.body);
     const auto balance = fields.size() >= 2 ? proto::ParseStrictInt32(fields[1]) : std::nullopt;

@@ -78,6 +78,9 @@ class zt_DataBase : public platform::Component {
   struct CoinChange {
     bool absolute = false;  // set the balance instead of adding to it
     int amount = 0;
+    // Names the change to the service until it has answered, so a retry counts once.
+    std::string requestKey;
+    int attempts = 0;
   };
 
   bool CanSave() const;

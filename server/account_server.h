@@ -5,12 +5,28 @@
 #include "server/config.h"
 #include "server/database.h"
 #include "server/http_server.h"
+#include "server/metrics.h"
 #include "server/outbox.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 
 namespace server {
+
+// Held while a server serves an SQLite file: a second server on the same file would see
+// "database is locked" under load, so it is refused at start instead. The lock is the
+// operating system's, so it goes with the process however that ends.
+class ServingLock {
+ public:
+  explicit ServingLock(const std::filesystem::path& database);
+  ~ServingLock();
+  ServingLock(const ServingLock&) = delete;
+  ServingLock& operator=(const ServingLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // The whole service: database, outbox, scripts and HTTP listener, started together.
 class AccountServer {
@@ -21,16 +37,21 @@ class AccountServer {
   // Binds and starts serving; throws with a clear message when it cannot.
   void Start();
   void Stop();
-  std::string BaseUrl() const { return http_.BaseUrl(); }
-  int Port() const { return http_.Port(); }
+  std::string BaseUrl() const { return http_->BaseUrl(); }
+  int Port() const { return http_->Port(); }
+  int OperationsPort() const { return http_->OperationsPort(); }
+  const HttpServer& Http() const { return *http_; }
 
  private:
   ServerConfig config_;
+  std::unique_ptr<ServingLock> lock_;  // none on PostgreSQL, which several servers share
   Database database_;
   AccountStore store_;
   Outbox outbox_;
   AccountService service_;
-  HttpServer http_;
+  std::ofstream access_file_;
+  std::unique_ptr<AccessLog> access_log_;
+  std::unique_ptr<HttpServer> http_;
 };
 
 // Staff command: set an account's status. False when no account has that login name.

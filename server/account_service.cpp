@@ -38,6 +38,12 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+// What a client may name a coin change by: 1 to 64 letters, digits, "-" or "_".
+bool IsRequestKey(std::string_view key) {
+  if (key.empty() || key.size() > 64) return false;
+  return std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
 bool IsStaff(protocol::AccountStatus status) {
   return status == protocol::AccountStatus::Admin || status == protocol::AccountStatus::Moderator;
 }
@@ -91,19 +97,45 @@ AccountService::AccountService(const ServerConfig& config, AccountStore& store, 
       store_(store),
       outbox_(outbox),
       hasher_(config.password_cost),
-      limiter_(config.sign_in_limits),
+      limiter_(store, config.sign_in_limits),
+      dummy_hash_(hasher_.Hash(NewToken())),
       public_url_(config.public_url) {}
+
+std::string AccountService::HashPassword(std::string_view password) const {
+  if (config_.work_hook) config_.work_hook("password-hash");
+  return hasher_.Hash(password);
+}
+
+bool AccountService::VerifyPassword(std::string_view stored_hash, std::string_view password) const {
+  if (config_.work_hook) config_.work_hook("password-hash");
+  return hasher_.Verify(stored_hash, password);
+}
+
+std::optional<Session> AccountService::UseSession(std::string_view token) {
+  return store_.UseSession(TokenDigest(token), config_.clock(), config_.session_lifetime_seconds,
+                           config_.session_max_age_seconds);
+}
+
+bool AccountService::IsScript(std::string_view script) {
+  for (std::string_view known : {protocol::kScriptInit, protocol::kScriptLogin, protocol::kScriptRegister,
+                                 protocol::kScriptChangePassword, protocol::kScriptResetPassword,
+                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan}) {
+    if (script == known) return true;
+  }
+  return false;
+}
 
 ScriptReply AccountService::Handle(const ScriptRequest& request) {
   try {
+    if (config_.work_hook) config_.work_hook(request.script);
     if (request.script == protocol::kScriptInit) return {200, Init(request)};
     const Fields fields(request.fields);
     if (request.script == protocol::kScriptLogin) return {200, Login(fields, request)};
     if (request.script == protocol::kScriptRegister) return {200, Register(fields, request)};
     if (request.script == protocol::kScriptChangePassword) return {200, ChangePassword(fields)};
-    if (request.script == protocol::kScriptResetPassword) return {200, ResetPassword(fields)};
+    if (request.script == protocol::kScriptResetPassword) return {200, ResetPassword(fields, request)};
     if (request.script == protocol::kScriptDataBase) return {200, DataBase(fields)};
-    if (request.script == protocol::kScriptBanList) return {200, BanList(fields)};
+    if (request.script == protocol::kScriptBanList) return {200, BanList(fields, request)};
     if (request.script == protocol::kScriptBan) return {200, Ban(fields)};
     return {404, std::string(texts::kUnknownScript)};
   } catch (const Refusal& refusal) {
@@ -131,7 +163,7 @@ void AccountService::RequireSignature(const Fields& f, std::string_view expected
 Session AccountService::RequireSession(const Fields& f, std::int64_t account_id) {
   auto token = f.Find(protocol::kSessionField);
   if (!token || token->empty()) Refuse(texts::kBadSession);
-  auto session = store_.UseSession(TokenDigest(*token), config_.clock(), config_.session_lifetime_seconds);
+  auto session = UseSession(*token);
   if (!session || session->account_id != account_id) Refuse(texts::kBadSession);
   return *session;
 }
@@ -172,25 +204,34 @@ std::string AccountService::Login(const Fields& f, const ScriptRequest& request)
   const std::string_view name = f.Required("name");
   const std::string_view password = f.Required("password");
   const std::int64_t now = config_.clock();
+  const std::string& address = request.peer_address;
+  const RequestLimits& limits = config_.request_limits;
+  const std::string rate_key = "sign-in " + address;
   // A locked sign-in answers as a wrong password, so that it tells a guesser nothing.
-  if (limiter_.AddressLocked(request.peer_address, now)) Refuse(LoginErrorCode::PasswordIncorrect);
+  if (limiter_.AddressLocked(address, now)) Refuse(LoginErrorCode::PasswordIncorrect);
+  if (!rates_.Allows(rate_key, limits.sign_ins_per_address, limits.sign_in_window_seconds, now)) {
+    Refuse(texts::kTooManyRequests);
+  }
   std::optional<Account> account;
   if (!protocol::HasRecordSeparator(name)) account = store_.FindByLogin(name);
   if (!account) {
-    limiter_.RecordAddressFailure(request.peer_address, now);
+    // Hashed all the same, so that the time of the answer does not tell which logins exist.
+    VerifyPassword(dummy_hash_, password.substr(0, kMaxPasswordBytes));
+    limiter_.RecordFailure("", address, now);
     Refuse(LoginErrorCode::UserNotExist);
   }
-  if (limiter_.AccountLocked(account->login, now)) Refuse(LoginErrorCode::PasswordIncorrect);
-  if (password.size() > kMaxPasswordBytes || !hasher_.Verify(account->password_hash, password)) {
-    limiter_.RecordFailure(account->login, request.peer_address, now);
+  if (limiter_.Locked(account->login, address, now)) Refuse(LoginErrorCode::PasswordIncorrect);
+  if (password.size() > kMaxPasswordBytes || !VerifyPassword(account->password_hash, password)) {
+    limiter_.RecordFailure(account->login, address, now);
     Refuse(LoginErrorCode::PasswordIncorrect);
   }
   if (!account->verified) Refuse(LoginErrorCode::NotActive);
-  limiter_.ClearAccount(account->login);
+  limiter_.ClearPair(account->login, address);
+  rates_.Record(rate_key, limits.sign_in_window_seconds, now);
 
   const std::string token = NewToken();
-  store_.CreateSession(TokenDigest(token), account->id, now);
-  store_.SetIp(account->id, request.peer_address);
+  store_.CreateSession(TokenDigest(token), account->id, now, config_.sessions_per_account);
+  store_.SetIp(account->id, address);
 
   protocol::SignInRecord record;
   record.login_name = account->login;
@@ -250,9 +291,14 @@ std::string AccountService::Register(const Fields& f, const ScriptRequest& reque
   account.verified = !config_.email_verification;
 
   if (store_.FindByLogin(login)) Refuse(LoginErrorCode::UserAlreadyRegister);
-  account.password_hash = hasher_.Hash(password);
-
   const std::int64_t now = config_.clock();
+  const RequestLimits& limits = config_.request_limits;
+  const std::string rate_key = "register " + request.peer_address;
+  if (!rates_.Allows(rate_key, limits.registrations_per_address, limits.registration_window_seconds, now)) {
+    Refuse(texts::kTooManyRequests);
+  }
+  account.password_hash = HashPassword(password);
+
   std::optional<AccountStore::PendingVerification> pending;
   std::string token;
   if (config_.email_verification) {
@@ -272,7 +318,9 @@ std::string AccountService::Register(const Fields& f, const ScriptRequest& reque
     return outbox_.Send(mail, "verify");
   });
   switch (result) {
-    case AccountStore::CreateResult::Created: return std::string(protocol::kMarkerSuccess);
+    case AccountStore::CreateResult::Created:
+      rates_.Record(rate_key, limits.registration_window_seconds, now);
+      return std::string(protocol::kMarkerSuccess);
     case AccountStore::CreateResult::LoginTaken: Refuse(LoginErrorCode::UserAlreadyRegister);
     case AccountStore::CreateResult::EmailTaken: Refuse(LoginErrorCode::EmailExist);
     case AccountStore::CreateResult::Aborted: Refuse(LoginErrorCode::EmailNotSend);
@@ -288,17 +336,17 @@ std::string AccountService::ChangePassword(const Fields& f) {
   RequireSession(f, id);
   auto account = store_.FindById(id);
   if (!account) Refuse(LoginErrorCode::UserNotFound);
-  if (password.size() > kMaxPasswordBytes || !hasher_.Verify(account->password_hash, password)) {
+  if (password.size() > kMaxPasswordBytes || !VerifyPassword(account->password_hash, password)) {
     Refuse(LoginErrorCode::PasswordIncorrect);
   }
   if (auto problem = CheckPassword(new_password); !problem.empty()) Refuse(problem);
-  store_.SetPasswordHash(id, hasher_.Hash(new_password));
+  store_.SetPasswordHash(id, HashPassword(new_password));
   // Other devices signed in with the old password are signed out; this one stays.
   store_.DeleteSessions(id, TokenDigest(f.Required(protocol::kSessionField)));
   return std::string(protocol::kMarkerSuccess);
 }
 
-std::string AccountService::ResetPassword(const Fields& f) {
+std::string AccountService::ResetPassword(const Fields& f, const ScriptRequest& request) {
   const std::int64_t step = f.Int("step", 1, 2);
   const std::string_view login = f.Required("name");
   const std::int64_t now = config_.clock();
@@ -310,6 +358,14 @@ std::string AccountService::ResetPassword(const Fields& f) {
     auto account = store_.FindByLogin(login);
     if (!account || account->email.empty() || Lower(account->email) != Lower(email)) {
       Refuse(LoginErrorCode::UserAndEmailNotFound);
+    }
+    // Each mail lands in someone's inbox: neither one account nor one address gets a stream.
+    const RequestLimits& limits = config_.request_limits;
+    const std::string account_key = "reset-account " + std::to_string(account->id);
+    const std::string address_key = "reset-address " + request.peer_address;
+    if (!rates_.Allows(account_key, limits.reset_mails_per_account, limits.reset_mail_window_seconds, now) ||
+        !rates_.Allows(address_key, limits.reset_mails_per_address, limits.reset_mail_window_seconds, now)) {
+      Refuse(texts::kTooManyRequests);
     }
     const std::string key = NewResetKey();
     store_.StoreResetKey(account->id, TokenDigest(key), now + config_.reset_key_lifetime_seconds);
@@ -324,6 +380,8 @@ std::string AccountService::ResetPassword(const Fields& f) {
       store_.DropResetKey(account->id);
       Refuse(LoginErrorCode::EmailNotSend);
     }
+    rates_.Record(account_key, limits.reset_mail_window_seconds, now);
+    rates_.Record(address_key, limits.reset_mail_window_seconds, now);
     return std::string(protocol::kMarkerSuccess);
   }
   const std::string_view password = f.Required("password");
@@ -332,7 +390,7 @@ std::string AccountService::ResetPassword(const Fields& f) {
   auto account = store_.FindByLogin(login);
   if (!account) Refuse(LoginErrorCode::UserNotExist);
   if (auto problem = CheckPassword(password); !problem.empty()) Refuse(problem);
-  if (key.empty() || !store_.ResetPassword(account->id, TokenDigest(key), hasher_.Hash(password), now)) {
+  if (key.empty() || !store_.ResetPassword(account->id, TokenDigest(key), HashPassword(password), now)) {
     Refuse(texts::kWrongResetKey);
   }
   limiter_.ClearAccount(account->login);
@@ -385,11 +443,17 @@ std::string AccountService::DataBase(const Fields& f) {
       RequireSignature(f, protocol::IdSignature(id, config_.secret_key));
       RequireSession(f, id);
       const std::string_view mode = f.Required("mode");
+      CoinRequest request;
+      request.now = config_.clock();
+      if (auto key = f.Find("requestKey")) {
+        if (!IsRequestKey(*key)) Refuse(std::string(texts::kBadValue) + "requestKey");
+        request.key = std::string(*key);
+      }
       CoinOutcome outcome;
       if (mode == "add") {
-        outcome = store_.AddCoins(id, f.Int("coins", kInt32Min, kInt32Max));
+        outcome = store_.AddCoins(id, f.Int("coins", kInt32Min, kInt32Max), request);
       } else if (mode == "set") {
-        outcome = store_.SetCoinsIf(id, f.Int("coins", 0, kInt32Max), f.Int("expected", 0, kInt32Max));
+        outcome = store_.SetCoinsIf(id, f.Int("coins", 0, kInt32Max), f.Int("expected", 0, kInt32Max), request);
       } else {
         Refuse(std::string(texts::kBadValue) + "mode");
       }
@@ -401,6 +465,7 @@ std::string AccountService::DataBase(const Fields& f) {
         case CoinOutcome::Kind::Conflict:
           return protocol::JoinFields({std::string(texts::kCoinsRefusedConflict), balance});
         case CoinOutcome::Kind::NoAccount: Refuse(LoginErrorCode::UserNotFound);
+        case CoinOutcome::Kind::KeyReused: Refuse(texts::kKeyReused);
       }
       Refuse(texts::kInternalError);
     }
@@ -408,15 +473,25 @@ std::string AccountService::DataBase(const Fields& f) {
   }
 }
 
-std::string AccountService::BanList(const Fields& f) {
+std::string AccountService::BanList(const Fields& f, const ScriptRequest& request) {
   const std::int64_t typ = f.Int("typ", kInt32Min, kInt32Max);
   if (typ == 0) {
+    // The addresses of banned players are for staff. Anyone else sees only their own address,
+    // which the game needs to tell a banned device, and no other.
+    bool staff = false;
+    if (auto token = f.Find(protocol::kSessionField); token && !token->empty()) {
+      if (auto session = UseSession(*token)) {
+        auto acting = store_.FindById(session->account_id);
+        staff = acting && IsStaff(acting->status);
+      }
+    }
     const auto entries = store_.BanList();
     if (entries.empty()) return std::string(protocol::kMarkerEmpty);
     std::string reply(protocol::kMarkerResult);
     for (const BanEntry& e : entries) {
       reply.push_back(protocol::kLineSeparator);
-      reply.append(protocol::JoinFields({e.login, e.reason, e.ip, e.banned_by}));
+      const bool shown = staff || (!e.ip.empty() && e.ip == request.peer_address);
+      reply.append(protocol::JoinFields({e.login, e.reason, shown ? e.ip : std::string(), e.banned_by}));
     }
     return reply;
   }
@@ -432,12 +507,13 @@ std::string AccountService::Ban(const Fields& f) {
   const std::string_view login = f.Required("name");
   const std::string_view reason = f.Text("reason", 256);
   f.Text("myIP", 64);
-  const std::string_view by = f.Text("mBy", kMaxNameCharacters);
+  // Parsed for older clients, never stored: the author is the service's to say.
+  f.Text("mBy", kMaxNameCharacters);
   RequireSignature(f, protocol::TargetSignature(login, config_.secret_key));
 
   auto token = f.Find(protocol::kSessionField);
   if (!token || token->empty()) Refuse(texts::kBadSession);
-  auto session = store_.UseSession(TokenDigest(*token), config_.clock(), config_.session_lifetime_seconds);
+  auto session = UseSession(*token);
   if (!session) Refuse(texts::kBadSession);
   auto acting = store_.FindById(session->account_id);
   if (!acting) Refuse(texts::kBadSession);
@@ -446,7 +522,7 @@ std::string AccountService::Ban(const Fields& f) {
 
   std::string banned_by;
   if (target->id == acting->id) {
-    banned_by = std::string(by);
+    banned_by = std::string(texts::kSelfBanAuthor);
   } else if (IsStaff(acting->status)) {
     // The author of a staff ban is the account that made it, not the word the client sends.
     banned_by = acting->nick;

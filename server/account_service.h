@@ -29,6 +29,8 @@ class AccountService {
   AccountService(const ServerConfig& config, AccountStore& store, Outbox& outbox);
 
   ScriptReply Handle(const ScriptRequest& request);
+  // Whether `script` names one of the scripts Handle answers.
+  static bool IsScript(std::string_view script);
   // The address fetched from a verification mail.
   ScriptReply VerifyEmail(std::string_view token);
 
@@ -42,9 +44,9 @@ class AccountService {
   std::string Login(const Fields& f, const ScriptRequest& request);
   std::string Register(const Fields& f, const ScriptRequest& request);
   std::string ChangePassword(const Fields& f);
-  std::string ResetPassword(const Fields& f);
+  std::string ResetPassword(const Fields& f, const ScriptRequest& request);
   std::string DataBase(const Fields& f);
-  std::string BanList(const Fields& f);
+  std::string BanList(const Fields& f, const ScriptRequest& request);
   std::string Ban(const Fields& f);
 
   void RequireSignature(const Fields& f, std::string_view expected) const;
@@ -53,12 +55,19 @@ class AccountService {
   Account RequireSessionAccount(const Fields& f, std::string_view login);
   std::string CheckNick(std::string_view nick, std::string_view login, bool at_registration) const;
   std::string CheckPassword(std::string_view password) const;
+  std::optional<Session> UseSession(std::string_view token);
+  // The password hashes, each behind the test seam.
+  std::string HashPassword(std::string_view password) const;
+  bool VerifyPassword(std::string_view stored_hash, std::string_view password) const;
 
   const ServerConfig& config_;
   AccountStore& store_;
   Outbox& outbox_;
   PasswordHasher hasher_;
   SignInLimiter limiter_;
+  RateLimiter rates_;
+  // Checked for a login that names no account, so that it takes as long as a wrong password.
+  std::string dummy_hash_;
   std::string public_url_;
 };
 

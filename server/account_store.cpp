@@ -37,6 +37,7 @@ Account ReadAccount(const Statement& row) {
 
 constexpr std::int64_t kMaxCoins = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxPlayTime = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kCoinKeyLifetime = 24 * 3600;
 
 }  // namespace
 
@@ -44,18 +45,21 @@ AccountStore::CreateResult AccountStore::Create(const Account& account, bool uni
                                                 const std::optional<PendingVerification>& verification,
                                                 const std::function<bool(std::int64_t id)>& before_commit) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
   {
-    Statement taken(db_.Handle(), "SELECT 1 FROM accounts WHERE login = ?1");
+    Statement taken(db_, "SELECT 1 FROM accounts WHERE login = ?1");
     if (taken.Bind(1, account.login).Step()) return CreateResult::LoginTaken;
   }
   if (unique_email && !account.email.empty()) {
-    Statement taken(db_.Handle(), "SELECT 1 FROM accounts WHERE email = ?1 COLLATE NOCASE");
+    Statement taken(db_, db_.Sql("SELECT 1 FROM accounts WHERE email = ?1 COLLATE NOCASE",
+                                 "SELECT 1 FROM accounts WHERE lower(email) = lower(?1)"));
     if (taken.Bind(1, account.email).Step()) return CreateResult::EmailTaken;
   }
-  Statement insert(db_.Handle(),
+  Statement insert(db_,
                    "INSERT INTO accounts (login, nick, password_hash, email, kills, deaths, score, coins, "
-                   "ip, verified, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+                   "ip, verified, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+                   "ON CONFLICT (login) DO NOTHING RETURNING id");
   insert.Bind(1, account.login)
       .Bind(2, account.nick)
       .Bind(3, account.password_hash)
@@ -66,11 +70,13 @@ AccountStore::CreateResult AccountStore::Create(const Account& account, bool uni
       .Bind(8, account.coins)
       .Bind(9, account.ip)
       .Bind(10, std::int64_t{account.verified ? 1 : 0})
-      .Bind(11, now)
-      .Run();
-  const std::int64_t id = db_.LastInsertId();
+      .Bind(11, now);
+  // Another server on the same PostgreSQL database may have taken the login since the check.
+  if (!insert.Step()) return CreateResult::LoginTaken;
+  const std::int64_t id = insert.Int(0);
+  insert.Run();  // to its end, or SQLite cannot commit
   if (verification) {
-    Statement token(db_.Handle(), "INSERT INTO verifications (token_hash, account_id, expires_at) VALUES (?1, ?2, ?3)");
+    Statement token(db_, "INSERT INTO verifications (token_hash, account_id, expires_at) VALUES (?1, ?2, ?3)");
     token.BindBlob(1, verification->token_digest).Bind(2, id).Bind(3, verification->expires_at).Run();
   }
   if (!before_commit(id)) return CreateResult::Aborted;
@@ -82,7 +88,7 @@ std::optional<Account> AccountStore::FindWhere(std::string_view where, const std
   std::lock_guard lock(mutex_);
   std::string sql = "SELECT ";
   sql.append(kAccountColumns).append(" FROM accounts WHERE ").append(where);
-  Statement find(db_.Handle(), sql);
+  Statement find(db_, sql);
   bind(find);
   if (!find.Step()) return std::nullopt;
   return ReadAccount(find);
@@ -98,42 +104,48 @@ std::optional<Account> AccountStore::FindById(std::int64_t id) {
 
 void AccountStore::SetStatistics(std::int64_t id, std::int64_t kills, std::int64_t deaths, std::int64_t score) {
   std::lock_guard lock(mutex_);
-  Statement update(db_.Handle(), "UPDATE accounts SET kills = ?1, deaths = ?2, score = ?3 WHERE id = ?4");
+  db_.SetDurability(Database::Durability::Normal);
+  Statement update(db_, "UPDATE accounts SET kills = ?1, deaths = ?2, score = ?3 WHERE id = ?4");
   update.Bind(1, kills).Bind(2, deaths).Bind(3, score).Bind(4, id).Run();
 }
 
 void AccountStore::SetNick(std::int64_t id, std::string_view nick) {
   std::lock_guard lock(mutex_);
-  Statement update(db_.Handle(), "UPDATE accounts SET nick = ?1 WHERE id = ?2");
+  db_.SetDurability(Database::Durability::Full);
+  Statement update(db_, "UPDATE accounts SET nick = ?1 WHERE id = ?2");
   update.Bind(1, nick).Bind(2, id).Run();
 }
 
 void AccountStore::SetFriends(std::int64_t id, std::string_view friends) {
   std::lock_guard lock(mutex_);
-  Statement update(db_.Handle(), "UPDATE accounts SET friends = ?1 WHERE id = ?2");
+  db_.SetDurability(Database::Durability::Normal);
+  Statement update(db_, "UPDATE accounts SET friends = ?1 WHERE id = ?2");
   update.Bind(1, friends).Bind(2, id).Run();
 }
 
 void AccountStore::SetIp(std::int64_t id, std::string_view ip) {
   std::lock_guard lock(mutex_);
-  Statement update(db_.Handle(), "UPDATE accounts SET ip = ?1 WHERE id = ?2");
+  db_.SetDurability(Database::Durability::Normal);
+  Statement update(db_, "UPDATE accounts SET ip = ?1 WHERE id = ?2");
   update.Bind(1, ip).Bind(2, id).Run();
 }
 
 void AccountStore::SetPasswordHash(std::int64_t id, std::string_view hash) {
   std::lock_guard lock(mutex_);
-  Statement update(db_.Handle(), "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
+  db_.SetDurability(Database::Durability::Full);
+  Statement update(db_, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
   update.Bind(1, hash).Bind(2, id).Run();
 }
 
 bool AccountStore::SetStatus(std::string_view login, protocol::AccountStatus status) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
-  Statement update(db_.Handle(), "UPDATE accounts SET status = ?1 WHERE login = ?2");
+  Statement update(db_, "UPDATE accounts SET status = ?1 WHERE login = ?2");
   update.Bind(1, static_cast<std::int64_t>(status)).Bind(2, login).Run();
   if (db_.Changes() == 0) return false;
   if (status != protocol::AccountStatus::Banned) {
-    Statement lift(db_.Handle(), "DELETE FROM bans WHERE account_id = (SELECT id FROM accounts WHERE login = ?1)");
+    Statement lift(db_, "DELETE FROM bans WHERE account_id = (SELECT id FROM accounts WHERE login = ?1)");
     lift.Bind(1, login).Run();
   }
   tx.Commit();
@@ -141,67 +153,136 @@ bool AccountStore::SetStatus(std::string_view login, protocol::AccountStatus sta
 }
 
 std::int64_t AccountStore::Balance(std::int64_t id) {
-  Statement balance(db_.Handle(), "SELECT coins FROM accounts WHERE id = ?1");
+  Statement balance(db_, "SELECT coins FROM accounts WHERE id = ?1");
   return balance.Bind(1, id).Step() ? balance.Int(0) : 0;
 }
 
-CoinOutcome AccountStore::AddCoins(std::int64_t id, std::int64_t change) {
+std::optional<CoinOutcome> AccountStore::StoredCoinOutcome(std::int64_t id, const CoinRequest& request,
+                                                           std::string_view change) {
+  if (request.key.empty()) return std::nullopt;
+  Statement find(db_, "SELECT change, outcome, balance FROM coin_requests WHERE account_id = ?1 AND request_key = ?2");
+  if (!find.Bind(1, id).Bind(2, request.key).Step()) return std::nullopt;
+  if (find.Text(0) != change) return CoinOutcome{CoinOutcome::Kind::KeyReused, Balance(id)};
+  return CoinOutcome{static_cast<CoinOutcome::Kind>(find.Int(1)), find.Int(2)};
+}
+
+void AccountStore::StoreCoinOutcome(std::int64_t id, const CoinRequest& request, std::string_view change,
+                                    const CoinOutcome& outcome) {
+  if (request.key.empty()) return;
+  // A client keeps a key only until it has an answer; a day covers every retry.
+  Statement sweep(db_, "DELETE FROM coin_requests WHERE created_at < ?1");
+  sweep.Bind(1, request.now - kCoinKeyLifetime).Run();
+  Statement insert(db_,
+                   "INSERT INTO coin_requests (account_id, request_key, change, outcome, balance, created_at) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  insert.Bind(1, id)
+      .Bind(2, request.key)
+      .Bind(3, change)
+      .Bind(4, static_cast<std::int64_t>(outcome.kind))
+      .Bind(5, outcome.balance)
+      .Bind(6, request.now)
+      .Run();
+}
+
+CoinOutcome AccountStore::AddCoins(std::int64_t id, std::int64_t change, const CoinRequest& request) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
-  Statement current(db_.Handle(), "SELECT coins FROM accounts WHERE id = ?1");
+  const std::string what = "add:" + std::to_string(change);
+  // On PostgreSQL another server may change the balance meanwhile: the row stays locked, and
+  // a retry of the same key waits here for the first to commit before looking for it.
+  Statement current(db_, db_.Sql("SELECT coins FROM accounts WHERE id = ?1",
+                                 "SELECT coins FROM accounts WHERE id = ?1 FOR UPDATE"));
   if (!current.Bind(1, id).Step()) return {CoinOutcome::Kind::NoAccount, 0};
   const std::int64_t balance = current.Int(0);
+  if (auto stored = StoredCoinOutcome(id, request, what)) return *stored;
   const std::int64_t next = balance + change;  // both within int32, no overflow in int64
-  if (next < 0 || next > kMaxCoins) return {CoinOutcome::Kind::WouldGoNegative, balance};
-  Statement update(db_.Handle(), "UPDATE accounts SET coins = ?1 WHERE id = ?2");
-  update.Bind(1, next).Bind(2, id).Run();
-  tx.Commit();
-  return {CoinOutcome::Kind::Applied, next};
-}
-
-CoinOutcome AccountStore::SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected) {
-  std::lock_guard lock(mutex_);
-  Database::Transaction tx(db_);
-  Statement update(db_.Handle(), "UPDATE accounts SET coins = ?1 WHERE id = ?2 AND coins = ?3");
-  update.Bind(1, balance).Bind(2, id).Bind(3, expected).Run();
-  if (db_.Changes() == 0) {
-    Statement exists(db_.Handle(), "SELECT coins FROM accounts WHERE id = ?1");
-    if (!exists.Bind(1, id).Step()) return {CoinOutcome::Kind::NoAccount, 0};
-    return {CoinOutcome::Kind::Conflict, exists.Int(0)};
+  CoinOutcome outcome{CoinOutcome::Kind::WouldGoNegative, balance};
+  if (next >= 0 && next <= kMaxCoins) {
+    Statement update(db_, "UPDATE accounts SET coins = ?1 WHERE id = ?2");
+    update.Bind(1, next).Bind(2, id).Run();
+    outcome = {CoinOutcome::Kind::Applied, next};
   }
+  // The refusal is kept as well: a retry is answered as the first try was.
+  StoreCoinOutcome(id, request, what, outcome);
   tx.Commit();
-  return {CoinOutcome::Kind::Applied, balance};
+  return outcome;
 }
 
-void AccountStore::CreateSession(std::string_view token_digest, std::int64_t account_id, std::int64_t now) {
+CoinOutcome AccountStore::SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected,
+                                     const CoinRequest& request) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
+  Database::Transaction tx(db_);
+  const std::string what = "set:" + std::to_string(balance) + ":" + std::to_string(expected);
+  if (db_.Postgres()) {
+    Statement lock_row(db_, "SELECT 1 FROM accounts WHERE id = ?1 FOR UPDATE");
+    lock_row.Bind(1, id).Run();
+  }
+  if (auto stored = StoredCoinOutcome(id, request, what)) return *stored;
+  Statement update(db_, "UPDATE accounts SET coins = ?1 WHERE id = ?2 AND coins = ?3");
+  update.Bind(1, balance).Bind(2, id).Bind(3, expected).Run();
+  CoinOutcome outcome{CoinOutcome::Kind::Applied, balance};
+  if (db_.Changes() == 0) {
+    Statement exists(db_, "SELECT coins FROM accounts WHERE id = ?1");
+    if (!exists.Bind(1, id).Step()) return {CoinOutcome::Kind::NoAccount, 0};
+    outcome = {CoinOutcome::Kind::Conflict, exists.Int(0)};
+  }
+  StoreCoinOutcome(id, request, what, outcome);
+  tx.Commit();
+  return outcome;
+}
+
+void AccountStore::CreateSession(std::string_view token_digest, std::int64_t account_id, std::int64_t now,
+                                 int max_sessions) {
+  std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Normal);
   Database::Transaction tx(db_);
   // Expired sessions are swept here, where they would otherwise accumulate.
-  Statement sweep(db_.Handle(), "DELETE FROM sessions WHERE account_id = ?1 AND last_used_at < ?2");
+  Statement sweep(db_, "DELETE FROM sessions WHERE account_id = ?1 AND last_used_at < ?2");
   sweep.Bind(1, account_id).Bind(2, now - 30 * 24 * 3600).Run();
-  Statement insert(db_.Handle(),
+  if (max_sessions > 0) {
+    Statement evict(db_,
+                    "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions WHERE account_id = ?1 "
+                    "ORDER BY last_used_at DESC, created_at DESC " +
+                        std::string(db_.Sql("LIMIT -1 OFFSET ?2)", "OFFSET ?2)")));
+    evict.Bind(1, account_id).Bind(2, std::int64_t{max_sessions} - 1).Run();
+  }
+  Statement insert(db_,
                    "INSERT INTO sessions (token_hash, account_id, created_at, last_used_at) VALUES (?1, ?2, ?3, ?3)");
   insert.BindBlob(1, token_digest).Bind(2, account_id).Bind(3, now).Run();
   tx.Commit();
 }
 
 std::optional<Session> AccountStore::UseSession(std::string_view token_digest, std::int64_t now,
-                                                std::int64_t lifetime) {
+                                                std::int64_t lifetime, std::int64_t max_age) {
   std::lock_guard lock(mutex_);
-  Statement find(db_.Handle(),
+  db_.SetDurability(Database::Durability::Normal);
+  Statement find(db_,
                  "SELECT account_id, created_at, last_used_at, play_credited FROM sessions WHERE token_hash = ?1");
   if (!find.BindBlob(1, token_digest).Step()) return std::nullopt;
   Session session{find.Int(0), find.Int(1), find.Int(2), find.Int(3)};
-  if (now - session.last_used_at > lifetime) return std::nullopt;
-  Statement touch(db_.Handle(), "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2");
-  touch.Bind(1, now).BindBlob(2, token_digest).Run();
+  if (now - session.last_used_at > lifetime || now - session.created_at > max_age) return std::nullopt;
+  // Times are whole seconds: a session used again within its second has nothing to write.
+  if (session.last_used_at != now) {
+    Statement touch(db_, "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2");
+    touch.Bind(1, now).BindBlob(2, token_digest).Run();
+  }
   session.last_used_at = now;
   return session;
 }
 
+int AccountStore::SessionCount(std::int64_t account_id) {
+  std::lock_guard lock(mutex_);
+  Statement count(db_, "SELECT COUNT(*) FROM sessions WHERE account_id = ?1");
+  return count.Bind(1, account_id).Step() ? static_cast<int>(count.Int(0)) : 0;
+}
+
 void AccountStore::DeleteSessions(std::int64_t account_id, std::optional<std::string> except_digest) {
   std::lock_guard lock(mutex_);
-  Statement drop(db_.Handle(), "DELETE FROM sessions WHERE account_id = ?1 AND token_hash IS NOT ?2");
+  db_.SetDurability(Database::Durability::Full);
+  Statement drop(db_, db_.Sql("DELETE FROM sessions WHERE account_id = ?1 AND token_hash IS NOT ?2",
+                              "DELETE FROM sessions WHERE account_id = ?1 AND token_hash IS DISTINCT FROM ?2"));
   drop.Bind(1, account_id);
   if (except_digest) drop.BindBlob(2, *except_digest);
   drop.Run();
@@ -210,18 +291,22 @@ void AccountStore::DeleteSessions(std::int64_t account_id, std::optional<std::st
 std::optional<PlayTimeOutcome> AccountStore::CreditPlayTime(std::string_view token_digest, std::int64_t seconds,
                                                             std::int64_t now) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
-  Statement find(db_.Handle(), "SELECT account_id, created_at, play_credited FROM sessions WHERE token_hash = ?1");
+  Statement find(db_, db_.Sql("SELECT account_id, created_at, play_credited FROM sessions WHERE token_hash = ?1",
+                              "SELECT account_id, created_at, play_credited FROM sessions WHERE token_hash = ?1 "
+                              "FOR UPDATE"));
   if (!find.BindBlob(1, token_digest).Step()) return std::nullopt;
   const std::int64_t account_id = find.Int(0);
   const std::int64_t lived = std::max<std::int64_t>(0, now - find.Int(1));
   const std::int64_t open = std::max<std::int64_t>(0, lived - find.Int(2));
   const std::int64_t credited = std::clamp<std::int64_t>(seconds, 0, open);
-  Statement session(db_.Handle(), "UPDATE sessions SET play_credited = play_credited + ?1 WHERE token_hash = ?2");
+  Statement session(db_, "UPDATE sessions SET play_credited = play_credited + ?1 WHERE token_hash = ?2");
   session.Bind(1, credited).BindBlob(2, token_digest).Run();
-  Statement account(db_.Handle(), "UPDATE accounts SET play_time = MIN(play_time + ?1, ?2) WHERE id = ?3");
+  Statement account(db_, db_.Sql("UPDATE accounts SET play_time = MIN(play_time + ?1, ?2) WHERE id = ?3",
+                                 "UPDATE accounts SET play_time = LEAST(play_time + ?1, ?2) WHERE id = ?3"));
   account.Bind(1, credited).Bind(2, kMaxPlayTime).Bind(3, account_id).Run();
-  Statement total(db_.Handle(), "SELECT play_time FROM accounts WHERE id = ?1");
+  Statement total(db_, "SELECT play_time FROM accounts WHERE id = ?1");
   const std::int64_t play_time = total.Bind(1, account_id).Step() ? total.Int(0) : 0;
   tx.Commit();
   return PlayTimeOutcome{credited, play_time};
@@ -229,21 +314,24 @@ std::optional<PlayTimeOutcome> AccountStore::CreditPlayTime(std::string_view tok
 
 void AccountStore::StoreVerification(std::string_view token_digest, std::int64_t account_id, std::int64_t expires_at) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_.Handle(), "INSERT INTO verifications (token_hash, account_id, expires_at) VALUES (?1, ?2, ?3)");
+  db_.SetDurability(Database::Durability::Full);
+  Statement insert(db_, "INSERT INTO verifications (token_hash, account_id, expires_at) VALUES (?1, ?2, ?3)");
   insert.BindBlob(1, token_digest).Bind(2, account_id).Bind(3, expires_at).Run();
 }
 
 bool AccountStore::Verify(std::string_view token_digest, std::int64_t now) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
-  Statement find(db_.Handle(), "SELECT account_id, expires_at FROM verifications WHERE token_hash = ?1");
+  Statement find(db_, db_.Sql("SELECT account_id, expires_at FROM verifications WHERE token_hash = ?1",
+                              "SELECT account_id, expires_at FROM verifications WHERE token_hash = ?1 FOR UPDATE"));
   if (!find.BindBlob(1, token_digest).Step()) return false;
   const std::int64_t account_id = find.Int(0);
   const bool fresh = find.Int(1) >= now;
-  Statement spend(db_.Handle(), "DELETE FROM verifications WHERE token_hash = ?1");
+  Statement spend(db_, "DELETE FROM verifications WHERE token_hash = ?1");
   spend.BindBlob(1, token_digest).Run();
   if (fresh) {
-    Statement activate(db_.Handle(), "UPDATE accounts SET verified = 1 WHERE id = ?1");
+    Statement activate(db_, "UPDATE accounts SET verified = 1 WHERE id = ?1");
     activate.Bind(1, account_id).Run();
   }
   tx.Commit();
@@ -252,7 +340,8 @@ bool AccountStore::Verify(std::string_view token_digest, std::int64_t now) {
 
 void AccountStore::StoreResetKey(std::int64_t account_id, std::string_view key_digest, std::int64_t expires_at) {
   std::lock_guard lock(mutex_);
-  Statement upsert(db_.Handle(),
+  db_.SetDurability(Database::Durability::Full);
+  Statement upsert(db_,
                    "INSERT INTO reset_keys (account_id, key_hash, expires_at) VALUES (?1, ?2, ?3) "
                    "ON CONFLICT (account_id) DO UPDATE SET key_hash = excluded.key_hash, expires_at = excluded.expires_at");
   upsert.Bind(1, account_id).BindBlob(2, key_digest).Bind(3, expires_at).Run();
@@ -260,23 +349,26 @@ void AccountStore::StoreResetKey(std::int64_t account_id, std::string_view key_d
 
 void AccountStore::DropResetKey(std::int64_t account_id) {
   std::lock_guard lock(mutex_);
-  Statement drop(db_.Handle(), "DELETE FROM reset_keys WHERE account_id = ?1");
+  db_.SetDurability(Database::Durability::Full);
+  Statement drop(db_, "DELETE FROM reset_keys WHERE account_id = ?1");
   drop.Bind(1, account_id).Run();
 }
 
 bool AccountStore::ResetPassword(std::int64_t account_id, std::string_view key_digest, std::string_view new_hash,
                                  std::int64_t now) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
-  Statement find(db_.Handle(), "SELECT key_hash, expires_at FROM reset_keys WHERE account_id = ?1");
+  Statement find(db_, db_.Sql("SELECT key_hash, expires_at FROM reset_keys WHERE account_id = ?1",
+                              "SELECT key_hash, expires_at FROM reset_keys WHERE account_id = ?1 FOR UPDATE"));
   if (!find.Bind(1, account_id).Step()) return false;
   if (!SameDigest(find.Blob(0), key_digest) || find.Int(1) < now) return false;
-  Statement spend(db_.Handle(), "DELETE FROM reset_keys WHERE account_id = ?1");
+  Statement spend(db_, "DELETE FROM reset_keys WHERE account_id = ?1");
   spend.Bind(1, account_id).Run();
-  Statement update(db_.Handle(), "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
+  Statement update(db_, "UPDATE accounts SET password_hash = ?1 WHERE id = ?2");
   update.Bind(1, new_hash).Bind(2, account_id).Run();
   // A reset is what a person does when someone else may know the old password.
-  Statement sessions(db_.Handle(), "DELETE FROM sessions WHERE account_id = ?1");
+  Statement sessions(db_, "DELETE FROM sessions WHERE account_id = ?1");
   sessions.Bind(1, account_id).Run();
   tx.Commit();
   return true;
@@ -285,32 +377,111 @@ bool AccountStore::ResetPassword(std::int64_t account_id, std::string_view key_d
 void AccountStore::Ban(std::int64_t account_id, std::string_view reason, std::string_view ip, std::string_view by,
                        std::int64_t now) {
   std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Full);
   Database::Transaction tx(db_);
-  Statement upsert(db_.Handle(),
+  Statement upsert(db_,
                    "INSERT INTO bans (account_id, reason, ip, banned_by, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
                    "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, ip = excluded.ip, "
                    "banned_by = excluded.banned_by, created_at = excluded.created_at");
   upsert.Bind(1, account_id).Bind(2, reason).Bind(3, ip).Bind(4, by).Bind(5, now).Run();
-  Statement status(db_.Handle(), "UPDATE accounts SET status = ?1 WHERE id = ?2");
+  Statement status(db_, "UPDATE accounts SET status = ?1 WHERE id = ?2");
   status.Bind(1, static_cast<std::int64_t>(protocol::AccountStatus::Banned)).Bind(2, account_id).Run();
   tx.Commit();
 }
 
 bool AccountStore::IsBanned(std::string_view login) {
   std::lock_guard lock(mutex_);
-  Statement find(db_.Handle(), "SELECT status FROM accounts WHERE login = ?1");
+  Statement find(db_, "SELECT status FROM accounts WHERE login = ?1");
   return find.Bind(1, login).Step() && find.Int(0) == static_cast<std::int64_t>(protocol::AccountStatus::Banned);
 }
 
 std::vector<BanEntry> AccountStore::BanList() {
   std::lock_guard lock(mutex_);
-  Statement list(db_.Handle(),
+  Statement list(db_,
                  "SELECT a.login, COALESCE(b.reason, ''), COALESCE(b.ip, a.ip), COALESCE(b.banned_by, '') "
                  "FROM accounts a LEFT JOIN bans b ON b.account_id = a.id WHERE a.status = ?1 ORDER BY a.id");
   list.Bind(1, static_cast<std::int64_t>(protocol::AccountStatus::Banned));
   std::vector<BanEntry> entries;
   while (list.Step()) entries.push_back({list.Text(0), list.Text(1), list.Text(2), list.Text(3)});
   return entries;
+}
+
+bool AccountStore::SignInLocked(std::string_view login, std::string_view address, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Statement find(db_,
+                 "SELECT 1 FROM sign_in_locks WHERE address = ?2 AND login IN (?1, '') AND locked_until > ?3");
+  return find.Bind(1, login).Bind(2, address).Bind(3, now).Step();
+}
+
+bool AccountStore::AddressLocked(std::string_view address, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  Statement find(db_, "SELECT 1 FROM sign_in_locks WHERE address = ?1 AND login = '' AND locked_until > ?2");
+  return find.Bind(1, address).Bind(2, now).Step();
+}
+
+void AccountStore::RecordSignInFailure(std::string_view login, std::string_view address, std::int64_t now,
+                                       const SignInLimits& limits) {
+  std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Normal);
+  Database::Transaction tx(db_);
+  const std::int64_t since = now - limits.window_seconds;
+  Statement sweep(db_, "DELETE FROM sign_in_failures WHERE failed_at <= ?1");
+  sweep.Bind(1, since).Run();
+  Statement sweep_locks(db_, "DELETE FROM sign_in_locks WHERE locked_until <= ?1");
+  sweep_locks.Bind(1, now).Run();
+  Statement insert(db_, "INSERT INTO sign_in_failures (login, address, failed_at) VALUES (?1, ?2, ?3)");
+  insert.Bind(1, login).Bind(2, address).Bind(3, now).Run();
+
+  auto lock_out = [&](std::string_view locked_login) {
+    Statement upsert(db_,
+                     "INSERT INTO sign_in_locks (login, address, locked_until) VALUES (?1, ?2, ?3) "
+                     "ON CONFLICT (login, address) DO UPDATE SET locked_until = excluded.locked_until");
+    upsert.Bind(1, locked_login).Bind(2, address).Bind(3, now + limits.lock_seconds).Run();
+  };
+  // The account is locked only for the address that guessed: its owner elsewhere still gets in.
+  if (!login.empty()) {
+    Statement pair(db_,
+                   "SELECT COUNT(*) FROM sign_in_failures WHERE login = ?1 AND address = ?2 AND failed_at > ?3");
+    if (pair.Bind(1, login).Bind(2, address).Bind(3, since).Step() && pair.Int(0) >= limits.failures_per_account) {
+      lock_out(login);
+    }
+  }
+  // The failures stay: they count for the address as well, and age out of the window as the
+  // lock runs out.
+  Statement all(db_, "SELECT COUNT(*) FROM sign_in_failures WHERE address = ?1 AND failed_at > ?2");
+  if (all.Bind(1, address).Bind(2, since).Step() && all.Int(0) >= limits.failures_per_address) lock_out("");
+  tx.Commit();
+}
+
+void AccountStore::ClearSignInFailures(std::string_view login, std::optional<std::string_view> address) {
+  std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Normal);
+  Database::Transaction tx(db_);
+  for (const char* table : {"sign_in_failures", "sign_in_locks"}) {
+    std::string sql = std::string("DELETE FROM ") + table + " WHERE login = ?1";
+    if (address) sql += " AND address = ?2";
+    Statement clear(db_, sql);
+    clear.Bind(1, login);
+    if (address) clear.Bind(2, *address);
+    clear.Run();
+  }
+  tx.Commit();
+}
+
+bool AccountStore::HealthCheck(std::int64_t now) {
+  try {
+    std::lock_guard lock(mutex_);
+    db_.SetDurability(Database::Durability::Full);
+    Database::Transaction tx(db_);
+    Statement write(db_,
+                    "INSERT INTO health (id, checked_at) VALUES (1, ?1) "
+                    "ON CONFLICT (id) DO UPDATE SET checked_at = excluded.checked_at");
+    write.Bind(1, now).Run();
+    tx.Commit();
+    return true;
+  } catch (const DatabaseError&) {
+    return false;
+  }
 }
 
 }  // namespace server

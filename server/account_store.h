@@ -1,10 +1,12 @@
 #pragma once
 
+#include "server/config.h"
 #include "server/database.h"
 #include "protocol/reply.h"
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,8 +50,15 @@ struct BanEntry {
 
 // Outcome of a coin change: whether it applied, and the stored balance after it.
 struct CoinOutcome {
-  enum class Kind { Applied, WouldGoNegative, Conflict, NoAccount } kind = Kind::NoAccount;
+  enum class Kind { Applied, WouldGoNegative, Conflict, NoAccount, KeyReused } kind = Kind::NoAccount;
   std::int64_t balance = 0;
+};
+
+// A coin change as the client sent it, with the key it may name it by. A change whose key the
+// store has seen is not applied again: the outcome stored with the key is answered instead.
+struct CoinRequest {
+  std::string key;  // empty: no key
+  std::int64_t now = 0;
 };
 
 struct PlayTimeOutcome {
@@ -84,12 +93,19 @@ class AccountStore {
   void SetPasswordHash(std::int64_t id, std::string_view hash);
   bool SetStatus(std::string_view login, protocol::AccountStatus status);
 
-  CoinOutcome AddCoins(std::int64_t id, std::int64_t change);
-  CoinOutcome SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected);
+  // `request` names the change so that a retry is answered without applying it twice; a key
+  // sent before with a different change gives KeyReused.
+  CoinOutcome AddCoins(std::int64_t id, std::int64_t change, const CoinRequest& request = {});
+  CoinOutcome SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected, const CoinRequest& request = {});
 
-  void CreateSession(std::string_view token_digest, std::int64_t account_id, std::int64_t now);
-  // The session when it exists and was used within `lifetime` seconds; its use is recorded.
-  std::optional<Session> UseSession(std::string_view token_digest, std::int64_t now, std::int64_t lifetime);
+  // Beyond `max_sessions` live sessions of the account (0: no cap), the least recently used
+  // ones end, so that signing in again and again cannot pile sessions up.
+  void CreateSession(std::string_view token_digest, std::int64_t account_id, std::int64_t now, int max_sessions = 0);
+  // The session when it exists, was used within `lifetime` seconds and began at most `max_age`
+  // seconds ago; its use is recorded.
+  std::optional<Session> UseSession(std::string_view token_digest, std::int64_t now, std::int64_t lifetime,
+                                    std::int64_t max_age = std::numeric_limits<std::int64_t>::max());
+  int SessionCount(std::int64_t account_id);
   void DeleteSessions(std::int64_t account_id, std::optional<std::string> except_digest);
   // Credits at most the wall-clock time the session has lived and not yet credited, so a span
   // reported twice counts once.
@@ -110,9 +126,23 @@ class AccountStore {
   bool IsBanned(std::string_view login);
   std::vector<BanEntry> BanList();
 
+  // Failed sign-ins, kept in the database so that they outlive a restart and are shared by
+  // every server on it. `login` is empty for a name that has no account.
+  bool SignInLocked(std::string_view login, std::string_view address, std::int64_t now);
+  bool AddressLocked(std::string_view address, std::int64_t now);
+  void RecordSignInFailure(std::string_view login, std::string_view address, std::int64_t now,
+                           const SignInLimits& limits);
+  void ClearSignInFailures(std::string_view login, std::optional<std::string_view> address);
+
+  // A write that must reach the disk; false when the database does not take it.
+  bool HealthCheck(std::int64_t now);
+
  private:
   std::optional<Account> FindWhere(std::string_view where, const std::function<void(Statement&)>& bind);
   std::int64_t Balance(std::int64_t id);
+  // The outcome stored with `key`, KeyReused when it came with another change.
+  std::optional<CoinOutcome> StoredCoinOutcome(std::int64_t id, const CoinRequest& request, std::string_view change);
+  void StoreCoinOutcome(std::int64_t id, const CoinRequest& request, std::string_view change, const CoinOutcome& outcome);
 
   Database& db_;
   std::mutex mutex_;

@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -34,9 +36,14 @@ int Serve(ServerConfig config) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  const std::string operations_host = config.operations_host;
   AccountServer server(std::move(config));
   server.Start();
   std::cout << "listening on " << server.BaseUrl() << std::endl;
+  if (server.OperationsPort() > 0) {
+    std::cout << "operations on http://" << operations_host << ":" << server.OperationsPort() << "/"
+              << std::endl;
+  }
   int received = 0;
   sigwait(&signals, &received);
   server.Stop();
@@ -46,7 +53,7 @@ int Serve(ServerConfig config) {
 }  // namespace
 
 int RunAccountServer(int argc, char** argv) {
-  CLI::App app("zt-account-server: the account web service of the game (HTTP scripts over an SQLite database).",
+  CLI::App app("zt-account-server: the account web service of the game (HTTP scripts over SQLite or PostgreSQL).",
                "zt-account-server");
   app.require_subcommand(0, 1);
 
@@ -58,7 +65,10 @@ int RunAccountServer(int argc, char** argv) {
   std::string tls_cert;
   std::string tls_key;
   std::string name_filter;
-  app.add_option("--db", db, "Database file; created with its schema when missing")->type_name("FILE");
+  app.add_option("--db", db,
+                 "SQLite database file, created with its schema when missing; or a postgresql:// address, "
+                 "which several servers may share")
+      ->type_name("FILE|URL");
   app.add_option("--host", config.host, "Address to listen on")->capture_default_str();
   app.add_option("--port", config.port, "Port to listen on; 0 picks a free port")
       ->check(CLI::Range(0, 65535))
@@ -94,11 +104,51 @@ int RunAccountServer(int argc, char** argv) {
       ->check(CLI::Range(1, 24 * 365))
       ->capture_default_str();
 
+  int session_max_days = 7;
+  app.add_option("--session-max-days", session_max_days, "Days after its sign-in at which a session ends, however used")
+      ->check(CLI::Range(1, 365))
+      ->capture_default_str();
+  app.add_option("--sessions-per-account", config.sessions_per_account,
+                 "Live sessions one account may hold; a sign-in beyond ends the least recently used")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  app.add_option("--password-threads", config.password_threads,
+                 "Threads that hash passwords, apart from the other workers (0: a quarter of --threads)")
+      ->check(CLI::Range(0, 256))
+      ->capture_default_str();
+  app.add_option("--connections-per-address", config.max_connections_per_address,
+                 "Open connections one client address may hold")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  int request_timeout_ms = 2000;
+  app.add_option("--request-timeout-ms", request_timeout_ms,
+                 "Milliseconds for a whole request to arrive, and for an idle connection to send one")
+      ->check(CLI::Range(100, 600000))
+      ->capture_default_str();
+  std::string trusted_proxies;
+  app.add_option("--trusted-proxies", trusted_proxies,
+                 "Addresses of proxies whose X-Forwarded-For is believed, separated by commas")
+      ->type_name("ADDRESS,...");
+  int operations_port = -1;
+  app.add_option("--operations-port", operations_port,
+                 "Port serving /metrics and /health (0 picks a free port; off when not given)")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--operations-host", config.operations_host, "Address of the /metrics and /health listener")
+      ->capture_default_str();
+  std::string access_log;
+  app.add_option("--access-log", access_log, "File that gets one line per request (- for standard output)")
+      ->type_name("FILE");
+
   CLI::App* set_status = app.add_subcommand("set-status", "Set an account's status (staff command)");
   std::string status_db;
   std::string status_login;
   std::string status_name;
-  set_status->add_option("--db", status_db, "Database file")->required()->check(CLI::ExistingFile)->type_name("FILE");
+  set_status->add_option("--db", status_db, "Database file or postgresql:// address")
+      ->required()
+      ->check([](const std::string& value) {
+        return Database::IsPostgresAddress(value) ? std::string() : CLI::ExistingFile(value);
+      })
+      ->type_name("FILE|URL");
   set_status->add_option("login", status_login, "Login name of the account")->required();
   set_status->add_option("status", status_name, "NormalUser, Admin, Moderator or Banned (or 0 to 3)")
       ->required()
@@ -129,6 +179,16 @@ int RunAccountServer(int argc, char** argv) {
   try {
     config.database = db;
     config.session_lifetime_seconds = std::int64_t{session_hours} * 3600;
+    config.session_max_age_seconds = std::int64_t{session_max_days} * 24 * 3600;
+    config.request_timeout = std::chrono::milliseconds(request_timeout_ms);
+    config.idle_timeout = std::chrono::milliseconds(request_timeout_ms);
+    if (operations_port >= 0) config.operations_port = operations_port;
+    for (std::size_t start = 0; start <= trusted_proxies.size();) {
+      const std::size_t comma = std::min(trusted_proxies.find(',', start), trusted_proxies.size());
+      if (comma > start) config.trusted_proxies.push_back(trusted_proxies.substr(start, comma - start));
+      start = comma + 1;
+    }
+    if (!access_log.empty()) config.access_log = access_log;
     config.email_verification = email_verification == "on";
     if (!outbox.empty()) config.outbox = outbox;
     if (!tls_cert.empty()) {

@@ -6,9 +6,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
+struct pg_result;
 
 namespace server {
 
@@ -17,9 +20,14 @@ class DatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One prepared statement; values are always bound, never spliced into the SQL text.
+class Database;
+
+// One prepared statement; values are always bound, never spliced into the SQL text. The SQL is
+// written with SQLite's numbered parameters (?1, ?2 ...); on PostgreSQL they become $1, $2 ...
+// and a parameter left unbound is NULL.
 class Statement {
  public:
+  Statement(Database& db, std::string_view sql);
   Statement(sqlite3* db, std::string_view sql);
   ~Statement();
   Statement(const Statement&) = delete;
@@ -38,29 +46,51 @@ class Statement {
 
  private:
   [[noreturn]] void Fail(std::string_view what) const;
-  sqlite3* db_;
+  void BindPg(int index, std::string value, bool binary);
+  sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  // PostgreSQL: the parameters as text (or bytes), sent when the statement first steps.
+  Database* pg_ = nullptr;
+  std::string pg_sql_;
+  std::vector<std::optional<std::string>> pg_values_;
+  std::vector<int> pg_binary_;
+  pg_result* pg_result_ = nullptr;
+  int pg_row_ = -1;
 };
 
 // A connection to the account database: created with its schema when missing, migrated up to the
-// current schema version, journal in WAL mode.
+// current schema version. An SQLite file (journal in WAL mode), or a PostgreSQL database named by
+// a "postgresql://" address, which several servers may share.
 class Database {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
+  enum class Engine { Sqlite, Postgres };
+  static bool IsPostgresAddress(std::string_view target);
 
-  explicit Database(const std::filesystem::path& file);
+  explicit Database(const std::filesystem::path& target);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  sqlite3* Handle() const { return db_; }
+  Engine GetEngine() const { return pg_ != nullptr ? Engine::Postgres : Engine::Sqlite; }
+  bool Postgres() const { return pg_ != nullptr; }
+  // The SQL for this engine where the two dialects differ.
+  std::string_view Sql(std::string_view sqlite, std::string_view postgres) const { return Postgres() ? postgres : sqlite; }
+  sqlite3* Handle() const { return db_; }  // null on PostgreSQL
+  pg_conn* PgHandle() const { return pg_; }
   const std::filesystem::path& File() const { return file_; }
   void Exec(std::string_view sql);
   int SchemaVersion();
+  // Rows changed by the last statement.
   int Changes() const;
-  std::int64_t LastInsertId() const;
 
-  // BEGIN IMMEDIATE ... COMMIT; rolled back unless committed.
+  // How far a commit is on disk before it returns. Full survives a power loss, at the cost of
+  // one more flush per commit; Normal may lose the last commits then (never the file).
+  enum class Durability { Normal, Full };
+  // Set outside a transaction; cheap when the level is already the one asked for.
+  void SetDurability(Durability level);
+
+  // BEGIN IMMEDIATE (on PostgreSQL BEGIN) ... COMMIT; rolled back unless committed.
   class Transaction {
    public:
     explicit Transaction(Database& db);
@@ -75,9 +105,17 @@ class Database {
   };
 
  private:
+  friend class Statement;
+  void OpenSqlite();
+  void OpenPostgres();
   void Migrate();
+  // Opening a file that cannot be written succeeds, and every later write would fail.
+  void RequireWritable();
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
+  pg_conn* pg_ = nullptr;
+  int pg_changes_ = 0;
+  std::optional<Durability> durability_;
 };
 
 }  // namespace server

@@ -31,5 +31,21 @@ inline constexpr std::string_view kCoinsRefusedConflict = "conflict";
 inline constexpr std::string_view kNotBanned = "no";
 inline constexpr std::string_view kVerified = "Your account is active now, you can sign in.";
 inline constexpr std::string_view kVerifyFailed = "This verification link is not valid or has expired.";
+// Sign-ins, registrations and reset mails beyond what one address or account may ask for.
+inline constexpr std::string_view kTooManyRequests = "Too many requests, please wait a while and try again";
+inline constexpr std::string_view kKeyReused = "Request refused: this requestKey was sent with another change";
+// The author of a ban an account put on itself (the game's cheat detection does that). No nick
+// can hold a "-", so it names no player.
+inline constexpr std::string_view kSelfBanAuthor = "Anti-Cheat";
+
+// Answers of the HTTP layer, given before any script runs.
+inline constexpr std::string_view kBusy = "The service is busy, please try again in a moment";
+inline constexpr std::string_view kBadRequest = "Bad request";
+inline constexpr std::string_view kRequestTimeout = "Request timeout: the request did not arrive in time";
+inline constexpr std::string_view kHeadersTooLarge = "Request header fields too large or too many";
+inline constexpr std::string_view kBodyTooLarge = "Request body too large";
+inline constexpr std::string_view kEncodedBody = "Request refused: a body with a Content-Encoding is not accepted";
+inline constexpr std::string_view kPostOnly = "Method not allowed: this script takes POST";
+inline constexpr std::string_view kUnhealthy = "unhealthy: the database does not take a write";
 
 }  // namespace server::texts

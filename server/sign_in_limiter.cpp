@@ -1,64 +1,37 @@
 #include "server/sign_in_limiter.h"
 
+#include <algorithm>
+
 namespace server {
 
 namespace {
-// Above this many tracked keys, entries with nothing recent are dropped so that a stream of
-// made-up login names cannot grow the tables without end.
+// Above this many tracked keys, keys with nothing recent are dropped so that a stream of
+// made-up addresses or names cannot grow the table without end.
 constexpr std::size_t kSweepThreshold = 10000;
 }  // namespace
 
-bool SignInLimiter::Locked(Table& table, std::string_view key, std::int64_t now) {
-  auto it = table.find(std::string(key));
-  return it != table.end() && it->second.locked_until > now;
+bool RateLimiter::Allows(std::string_view key, int limit, std::int64_t window, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  auto it = events_.find(std::string(key));
+  if (it == events_.end()) return limit > 0;
+  const auto recent = std::count_if(it->second.begin(), it->second.end(), [&](std::int64_t t) { return t > now - window; });
+  return recent < limit;
 }
 
-void SignInLimiter::Record(Table& table, std::string_view key, int limit, std::int64_t now) {
-  if (table.size() > kSweepThreshold) Sweep(table, now);
-  Entry& entry = table[std::string(key)];
-  entry.failures.push_back(now);
-  while (!entry.failures.empty() && entry.failures.front() <= now - limits_.window_seconds) {
-    entry.failures.pop_front();
+void RateLimiter::Record(std::string_view key, std::int64_t window, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  longest_window_ = std::max(longest_window_, window);
+  if (events_.size() > kSweepThreshold) Sweep(now);
+  auto& events = events_[std::string(key)];
+  events.push_back(now);
+  while (!events.empty() && events.front() <= now - window) events.pop_front();
+}
+
+void RateLimiter::Sweep(std::int64_t now) {
+  for (auto it = events_.begin(); it != events_.end();) {
+    const bool stale = it->second.empty() || it->second.back() <= now - longest_window_;
+    it = stale ? events_.erase(it) : std::next(it);
   }
-  if (static_cast<int>(entry.failures.size()) >= limit) {
-    entry.locked_until = now + limits_.lock_seconds;
-    entry.failures.clear();
-  }
-}
-
-void SignInLimiter::Sweep(Table& table, std::int64_t now) {
-  for (auto it = table.begin(); it != table.end();) {
-    const Entry& e = it->second;
-    const bool stale = e.locked_until <= now &&
-                       (e.failures.empty() || e.failures.back() <= now - limits_.window_seconds);
-    it = stale ? table.erase(it) : std::next(it);
-  }
-}
-
-bool SignInLimiter::AccountLocked(std::string_view login, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  return Locked(accounts_, login, now);
-}
-
-bool SignInLimiter::AddressLocked(std::string_view address, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  return Locked(addresses_, address, now);
-}
-
-void SignInLimiter::RecordFailure(std::string_view login, std::string_view address, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  Record(accounts_, login, limits_.failures_per_account, now);
-  Record(addresses_, address, limits_.failures_per_address, now);
-}
-
-void SignInLimiter::RecordAddressFailure(std::string_view address, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  Record(addresses_, address, limits_.failures_per_address, now);
-}
-
-void SignInLimiter::ClearAccount(std::string_view login) {
-  std::lock_guard lock(mutex_);
-  accounts_.erase(std::string(login));
 }
 
 }  // namespace server

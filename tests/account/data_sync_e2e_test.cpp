@@ -212,7 +212,7 @@ TEST_F(DataSyncTest, SelfBanSendsThePlayerBackAndThePeriodicCheckKeepsThemOut) {
   ASSERT_TRUE(RunUntil([this] { return Login() && !Login()->Ban->CheckingBanUI->activeSelf() && Login()->isHandshakeDone(); }));
   EXPECT_FALSE(Login()->GuestButton->interactable()) << "the device's address is banned too";
   EXPECT_TRUE(Login()->Ban->BannedUI->activeSelf());
-  EXPECT_EQ(Login()->Ban->BannedText->text(), "You has been permanently <b>banned</b> from the game due cheating by Admin.");
+  EXPECT_EQ(Login()->Ban->BannedText->text(), "You has been permanently <b>banned</b> from the game due cheating by Anti-Cheat.");
 }
 
 TEST_F(DataSyncTest, BannedAccountIsNotHandedToTheUserDataService) {

@@ -80,7 +80,10 @@ TEST(CommandLineTest, HelpListsEveryOption) {
   EXPECT_EQ(child.Wait(), 0);
   for (const char* option : {"--db", "--host", "--port", "--secret-key", "--game-version", "--outbox", "--tls-cert",
                              "--tls-key", "--email-verification", "--threads", "--public-url", "--name-filter",
-                             "--min-password-length", "--session-hours", "set-status"}) {
+                             "--min-password-length", "--session-hours", "--session-max-days",
+                             "--sessions-per-account", "--password-threads", "--connections-per-address",
+                             "--request-timeout-ms", "--trusted-proxies", "--operations-port", "--operations-host",
+                             "--access-log", "set-status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   Child sub({"set-status", "--help"});
@@ -139,6 +142,46 @@ TEST(CommandLineTest, PrintsTheListeningAddressAndServes) {
   const std::string refusal = unknown.ReadUntil("\x04");
   EXPECT_EQ(unknown.Wait(), 1);
   EXPECT_NE(refusal.find("no account named alice"), std::string::npos) << refusal;
+}
+
+TEST(CommandLineTest, OperationsListenerAccessLogAndOneServerPerFile) {
+  TempFolder folder;
+  const std::string db = (folder.Path() / "x.db").string();
+  const std::string log = (folder.Path() / "access.log").string();
+  Child child({"--db", db, "--port", "0", "--secret-key", "K", "--operations-port", "0", "--access-log", log,
+               "--trusted-proxies", "10.9.9.9,127.0.0.1"});
+  ASSERT_TRUE(child.Started());
+  const std::string marker = "operations on http://127.0.0.1:";
+  std::string out = child.ReadUntil(marker);
+  for (int i = 0; i < 30 && out.find(marker) != std::string::npos && out.find('\n', out.find(marker)) == std::string::npos;
+       ++i) {
+    out = child.ReadUntil("\x04", std::chrono::seconds(1));
+  }
+  const auto at = out.find(marker);
+  ASSERT_NE(at, std::string::npos) << out;
+  httplib::Client operations("127.0.0.1", std::stoi(out.substr(at + marker.size())));
+  operations.set_read_timeout(60);
+  auto health = operations.Get("/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->body, "ok");
+
+  Child second({"--db", db, "--port", "0", "--secret-key", "K"});
+  const std::string refusal = second.ReadUntil("\x04");
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_NE(refusal.find("another server already serves"), std::string::npos) << refusal;
+
+  const std::string listening = "listening on http://127.0.0.1:";
+  httplib::Client client("127.0.0.1", std::stoi(out.substr(out.find(listening) + listening.size())));
+  client.set_read_timeout(60);
+  auto init = client.Get("/zt_Init.php", httplib::Headers{{"X-Forwarded-For", "203.0.113.4"}});
+  ASSERT_TRUE(init);
+  EXPECT_EQ(init->body, "203.0.113.4|1.0") << "the second of the listed proxies is believed";
+  child.Terminate();
+  EXPECT_EQ(child.Wait(), 0);
+  std::ifstream in(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find(" 203.0.113.4 zt_Init 200 "), std::string::npos) << line;
 }
 
 }  // namespace

@@ -211,7 +211,9 @@ TEST_F(DataSyncTest, SelfBanIsRecordedWithTheAddressOnFile) {
             "success");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("alice")), "yes");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("bob")), "no");
-  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nalice|speed hack|127.0.0.1|Admin");
+  // The address on file, not the one in the request; shown here because it is the asking
+  // device's own (BanPrivacyTest). The author is not the client's word either.
+  EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nalice|speed hack|127.0.0.1|Anti-Cheat");
   EXPECT_EQ(SignIn("alice", "secret1").status, protocol::AccountStatus::Banned);
 }
 
@@ -220,7 +222,7 @@ TEST_F(DataSyncTest, BanningAnotherAccountNeedsStaffStatus) {
   EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), texts::kNotAllowed);
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("bob")), "no");
 
-  ASSERT_TRUE(SetAccountStatus(folder_.Path() / "accounts.db", "alice", protocol::AccountStatus::Moderator));
+  ASSERT_TRUE(SetAccountStatus(DatabaseTarget(), "alice", protocol::AccountStatus::Moderator));
   EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), "success");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nbob|griefing|127.0.0.1|aliceNick")
       << "the author is the acting account, not the word the client sends";
