@@ -72,11 +72,11 @@ void BM_StatisticsSaveRoundTrip(benchmark::State& state) {
     });
     wait([&] { return signedIn; });
     zt_DataBase* db = device.Run([&] {
-      auto& db = device.scene().CreateObject("DataBase").AddComponent<zt_DataBase>();
+      auto& service = device.scene().CreateObject("DataBase").AddComponent<zt_DataBase>();
       LoginUserInfo info;
       info.ParseFullData(protocol::SplitFields(reply.substr(0, reply.find('\n'))));
-      db.OnLogin(info);
-      return &db;
+      service.OnLogin(info);
+      return &service;
     });
     for (auto _ : state) {
       auto ticket = device.Run([&] { return db->SaveData(10, 1, 0); });
