@@ -58,8 +58,9 @@ struct Match {
   std::uint64_t BytesSent() { return sim.client(*devices[0]).Traffic().bytesSent; }
   int Shots() const {
     int n = 0;
+    if (!guns) return n;
     for (const auto& gun : guns->AllGuns)
-      if (gun) n += gun->ShotsFired;
+      if (const auto* g = gun.get()) n += g->ShotsFired;
     return n;
   }
 
