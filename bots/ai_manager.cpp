@@ -1,6 +1,7 @@
 #include "bots/ai_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bots/ai_shooter_agent.h"
 #include "bots/bot_messages.h"
@@ -266,12 +267,31 @@ void zt_AIMananger::SetBotKill(const std::string& killer) {
   const BotsStats* stat = FindStat(killer);
   if (!stat) return;
   const Team team = stat->Team;
-  ApplyBotStat(killer, 0, BotStatCommand::Kill);
-  SendBotStat(killer, 0, BotStatCommand::Kill);
+  if (IsMaster()) {
+    CountReportedKill(killer, 0, 0);
+  } else {
+    // Counted here only when the master's line comes back: a snapshot the master sent before it saw
+    // the report would otherwise take the kill away again.
+    unconfirmedKills_.push_back(KillReport{killer, ++nextKillSerial_});
+    ReportKill(unconfirmedKills_.back());
+  }
   if (zt_GameManager* gm = zt_GameManager::Instance()) {
     gm->SetPoint(1, GameMode::FFA, Team::All);
     gm->SetPoint(1, GameMode::TDM, team);
   }
+}
+
+void zt_AIMananger::ReportKill(const KillReport& report) {
+  auto* c = client();
+  if (!c || !c->InRoom()) return;
+  if (platform::NetworkView* view = networkView())
+    view->RPC(zt_BotStatMessage{report.bot, report.serial, BotStatCommand::Kill}, platform::net::RpcTarget::MasterClient);
+}
+
+void zt_AIMananger::CountReportedKill(const std::string& bot, int reporter, int serial) {
+  if (serial != 0 && !countedReports_.insert({reporter, serial}).second) return;
+  ApplyBotStat(bot, 0, BotStatCommand::Kill);
+  SendBotStat(bot, reporter, BotStatCommand::Kill);
 }
 
 void zt_AIMananger::SetBotDeath(const std::string& killed) {
@@ -336,9 +356,26 @@ void zt_AIMananger::BindRpcs() {
   platform::NetworkView* view = networkView();
   if (!view) return;
   view->RegisterRpc<zt_BotStatMessage>(*this, [this, view](const zt_BotStatMessage& change, const platform::RpcInfo& info) {
-    // A bot's kill is reported by its victim's client; its death, its removal and its move to a
-    // new object are the roster's own, which the master keeps.
-    if (change.command != BotStatCommand::Kill && !info.senderWasMaster)
+    auto* c = client();
+    const bool fromSelf = c && info.senderActor == c->LocalPlayer().ActorNumber();
+    if (change.command == BotStatCommand::Kill) {
+      // A report reaches only the master (our own, too, when we became master while it travelled);
+      // a kill line from the master is one it counted, and tells its reporter so.
+      if (fromSelf || !info.senderWasMaster) {
+        if (!IsMaster())
+          return view->Refuse(zt_BotStatMessage::kName, info, "a bot's kill is reported to the master client only");
+        if (change.value == 0) return view->Refuse(zt_BotStatMessage::kName, info, "a reported kill needs its number");
+        return CountReportedKill(change.bot, info.senderActor, change.value);
+      }
+      if (c && change.value != 0 && change.value == c->LocalPlayer().ActorNumber()) {
+        auto it = std::find_if(unconfirmedKills_.begin(), unconfirmedKills_.end(), [&](const KillReport& r) { return r.bot == change.bot; });
+        if (it != unconfirmedKills_.end()) unconfirmedKills_.erase(it);
+      }
+      return ApplyBotStat(change.bot, 0, BotStatCommand::Kill);
+    }
+    // A bot's death, its removal and its move to a new object are the roster's own, which the
+    // master keeps.
+    if (!info.senderWasMaster)
       return view->Refuse(zt_BotStatMessage::kName, info, "only the master client may count a bot's death, remove a bot or move it");
     ApplyBotStat(change.bot, change.value, change.command);
   });
@@ -349,7 +386,16 @@ void zt_AIMananger::BindRpcs() {
 // --- taking the roster over ---
 
 void zt_AIMananger::OnMasterSwitched(const Player& newMaster) {
-  if (newMaster.IsLocal()) TakeOverRoster();
+  // Every kill line the old master sent came before this notice; a report still unanswered was
+  // never counted by anyone (or went straight to the new master, which counts it once).
+  const std::vector<KillReport> unanswered = std::exchange(unconfirmedKills_, {});
+  if (newMaster.IsLocal()) {
+    for (const KillReport& r : unanswered) CountReportedKill(r.bot, newMaster.ActorNumber(), r.serial);
+    TakeOverRoster();
+  } else {
+    unconfirmedKills_ = unanswered;
+    for (const KillReport& r : unconfirmedKills_) ReportKill(r);
+  }
 }
 
 // The old master's lists left with it. The new master rebuilds them from what every client has:

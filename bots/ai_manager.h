@@ -4,7 +4,9 @@
 // client keeps every bot's statistics, which the master hands to newcomers in one text. When the
 // master leaves, the new master takes the roster over from what it sees.
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bots/bots_stats.h"
@@ -93,6 +95,19 @@ class zt_AIMananger : public zt_NetworkHelper {
   bool Spawn(const std::string* respawnName, Team team);
   void DestroyRoomObject(int viewID);
 
+  // A kill this client reported and the master has not yet counted: sent again to a new master.
+  struct KillReport {
+    std::string bot;
+    int serial = 0;
+  };
+  void ReportKill(const KillReport& report);
+  // The master's side: counts a reported kill once and tells everyone else.
+  void CountReportedKill(const std::string& bot, int reporter, int serial);
+
+  std::vector<KillReport> unconfirmedKills_;
+  int nextKillSerial_ = 0;
+  // (reporter, serial) of every report this client counted as master.
+  std::set<std::pair<int, int>> countedReports_;
   platform::Subscription playerProps_, entered_, master_;
   bool started_ = false;
 };

@@ -73,9 +73,13 @@ struct zt_BotDestroyMessage {
   static constexpr auto Fields() { return std::tuple{platform::net::Field("direction", &zt_BotDestroyMessage::direction)}; }
 };
 
-// One change of one bot's line in every client's statistics table. `value` is the bot's new view
-// for a move to a new object and 0 otherwise. A kill may come from anyone (the client of the player
-// a bot killed reports it); the rest are the master's, which the receiver checks.
+// One change of one bot's line in every client's statistics table. The master alone applies changes
+// and sends each one it applied to the others; its snapshots (zt_AllBotsStatsMessage) travel in the
+// same order, so a receiver that replaces its table with one loses nothing. A kill is reported to the
+// master by the client of the player the bot killed, `value` then numbering that client's reports
+// (so a report sent again to a new master counts once); the master's own kill lines carry the
+// reporter's actor number in `value` (0 for its own), which tells the reporter that its report
+// counted. For a move to a new object `value` is the bot's new view; otherwise it is 0.
 struct zt_BotStatMessage {
   static constexpr std::string_view kName = "SyncBotStat";
   static constexpr platform::net::Sender kSender = platform::net::Sender::Anyone;
@@ -94,8 +98,8 @@ struct zt_BotStatMessage {
       error = "'bot' must be a bot name (not empty, without ',' or '|'), got \"" + bot + "\"";
       return false;
     }
-    if (command != BotStatCommand::NewView && value != 0) {
-      error = "'value' must be 0 unless the bot moves to a new view, got " + std::to_string(value);
+    if (command != BotStatCommand::NewView && command != BotStatCommand::Kill && value != 0) {
+      error = "'value' must be 0 unless the bot kills or moves to a new view, got " + std::to_string(value);
       return false;
     }
     return true;

@@ -300,12 +300,16 @@ void zt_MatchTimeManager::OnRoomPropertiesChanged(const Table& changed, const pl
   if (const Value* v = changed.Find(PropertiesKeys::TimeState)) {
     int state = 0;
     if (v->TryGetInt(state)) TimeState = static_cast<RoomTimeState>(state);
+    // A newcomer that had not picked its team when the master's start call came has no clock yet:
+    // the round runs for it all the same, or it would never see the end.
+    if (TimeState == RoomTimeState::Started && !Initialized) GetTime(false);
   }
 }
 
 void zt_MatchTimeManager::OnMasterSwitched(const platform::net::Player& newMaster) {
   if (!newMaster.IsLocal()) return;
   if (TimeState == RoomTimeState::Countdown) StartCountDown();
+  if (TimeState == RoomTimeState::Started && !Initialized) GetTime(false);
   // The old master may have left before it told the end or decided the result.
   if (isFinish) {
     if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Finishing);

@@ -129,13 +129,15 @@ TEST_F(BotMessageRulesTest, HealthOutOfBoundsIsRefusedAndTheNextHitStillCounts) 
   for (int i = 0; i < 2; ++i) EXPECT_EQ(BotNamed(i, name)->AIHealth->Health, 70) << i;
 }
 
-TEST_F(BotMessageRulesTest, AnyClientCountsABotsKillButOnlyTheMasterItsDeathOrNewView) {
+TEST_F(BotMessageRulesTest, AnyClientReportsABotsKillOnceButOnlyTheMasterItsDeathOrNewView) {
   StartStillMatch();
   const BotsStats before = roster(0)->BotsStatistics.front();
   const auto sent = [&](std::uint8_t command, int value) {
     Forge(1, roster(1)->networkView()->viewId(), "SyncBotStat", RpcTarget::Others, {Value(before.Name), Value(value), Value::Byte(command)});
   };
-  sent(0, 0);
+  sent(0, 0);  // a report without its number
+  sent(0, 1);
+  sent(0, 1);  // the same report again
   sent(1, 0);
   sent(3, before.ViewID + 1);
   sim.RunFor(0.5);
@@ -145,6 +147,7 @@ TEST_F(BotMessageRulesTest, AnyClientCountsABotsKillButOnlyTheMasterItsDeathOrNe
   EXPECT_EQ(after->Deaths, before.Deaths);
   EXPECT_EQ(after->ViewID, before.ViewID);
   EXPECT_TRUE(Refused(0, "SyncBotStat", Actor(1), "only the master client may count a bot's death"));
+  EXPECT_TRUE(Refused(0, "SyncBotStat", Actor(1), "a reported kill needs its number"));
 }
 
 struct MasterOnlyCall {

@@ -322,4 +322,57 @@ TEST_F(RosterTest, TheBotWithMostKillsReachesTheMatch) {
   EXPECT_EQ(roster(0)->FindStat(table[3].Name)->Score, 100);
 }
 
+
+// A bot's kill reported by a non-master while a whole table is on its way must count once on every
+// device. The offsets place the report before and after the snapshot leaves, at 150 ms a leg.
+class BotKillRaceTest : public bots_test::BotsFixture, public testing::WithParamInterface<double> {
+ protected:
+  void ThreeInRoom(bool third) {
+    AddPlayer("p0", BotOptions());
+    AddPlayer("p1", BotOptions());
+    AddPlayer("p2", BotOptions());
+    Host(0, BotRoom("FFA"));
+    Join(1);
+    if (third) Join(2);
+    sim.RunFor(0.5);
+    SetWeather(platform::net::LinkWeather{.latency = 0.15});
+  }
+  void ExpectOneKillEverywhere(const std::string& bot, const std::vector<int>& devicesInRoom) {
+    sim.RunFor(3.0);
+    for (int i : devicesInRoom) {
+      const BotsStats* stat = roster(i)->FindStat(bot);
+      ASSERT_NE(stat, nullptr) << "device " << i;
+      EXPECT_EQ(stat->Kills, 1) << "device " << i;
+    }
+  }
+};
+
+TEST_P(BotKillRaceTest, AKillReportedAroundTheMastersLeavingCountsOnce) {
+  ThreeInRoom(true);
+  const std::string bot = roster(0)->BotsStatistics[0].Name;
+  const double offset = GetParam();
+  if (offset < 0) {
+    On(2, [&] { roster(2)->SetBotKill(bot); });
+    sim.RunFor(-offset);
+    client(0).LeaveRoom();
+  } else {
+    client(0).LeaveRoom();
+    sim.RunFor(offset);
+    On(2, [&] { roster(2)->SetBotKill(bot); });
+  }
+  ExpectOneKillEverywhere(bot, {1, 2});
+}
+
+TEST_P(BotKillRaceTest, AKillReportedWhileANewcomerJoinsCountsOnce) {
+  ThreeInRoom(false);
+  const std::string bot = roster(0)->BotsStatistics[0].Name;
+  client(2).JoinRoom("room");
+  sim.RunFor(std::max(0.0, GetParam() + 0.3));
+  On(1, [&] { roster(1)->SetBotKill(bot); });
+  ASSERT_TRUE(sim.RunUntil([&] { return InMap(2); }, 5.0));
+  ExpectOneKillEverywhere(bot, {0, 1, 2});
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, BotKillRaceTest, testing::Values(-0.2, -0.05, 0.0, 0.05, 0.1, 0.2, 0.3, 0.45));
+
 }  // namespace

@@ -75,6 +75,19 @@ TEST_F(WaitingTest, WithOneRequiredTheMatchWaitsUntilTheFirstPlayerTakesATeam) {
   RunUntilClockRuns();
 }
 
+// A client still choosing its team when the start call came runs the round's clock all the same:
+// it would otherwise never see the end, nor end the round should it become the master.
+TEST_F(WaitingTest, AClientWithoutATeamAtTheStartStillRunsTheClockToTheEnd) {
+  Players(2, 1);
+  JoinTeam(0, 1);
+  ASSERT_TRUE(sim.RunUntil([&] { return ClockRunning(0); }, 15.0));
+  sim.RunFor(0.5);
+  EXPECT_TRUE(timer(1)->Initialized);
+  sim.RunFor(5.0);
+  EXPECT_LT(timer(1)->CurrentTime, 120.0f - 5.0f);
+  EXPECT_NEAR(timer(1)->CurrentTime, timer(0)->CurrentTime, 0.05);
+}
+
 TEST_F(WaitingTest, FewerPlayersThanRequiredShowHowManyAreMissing) {
   Players(3, 4);
   for (int i = 0; i < 3; ++i) {
