@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "bots/ai_manager.h"
 #include "bots/ai_shooter_agent.h"
 #include "bots/ai_shooter_weapon.h"
 #include "combat/gun_base.h"
+#include "combat/gun_manager.h"
 #include "combat/kill_feed.h"
 #include "combat/player_network.h"
 #include "match/extensions_modes.h"
@@ -84,19 +86,21 @@ const char* StateText(MatchState state) {
   return "?";
 }
 
-template <typename Gun, typename Count>
-int SumOver(platform::GameObject& character, Count count) {
-  int sum = 0;
-  for (Gun* gun : character.GetComponentsInChildren<Gun>(true)) sum += count(*gun);
-  return sum;
-}
-
 // Shots the master fired or showed for this character: its own guns for the master's player, the
 // third-person copies for another player, the bot's gun for a bot.
-int ShotCounter(platform::GameObject& character, bool local, bool bot) {
-  if (bot) return SumOver<zt_AIShooterWeapon>(character, [](const zt_AIShooterWeapon& w) { return w.ShotsFired; });
-  if (local) return SumOver<zt_Gun>(character, [](const zt_Gun& g) { return g.ShotsFired; });
-  return SumOver<zt_NetworkGun>(character, [](const zt_NetworkGun& g) { return g.VisualShots; });
+int ShotCounter(platform::GameObject& character, bool local) {
+  int sum = 0;
+  if (const auto* bot = character.GetComponent<zt_AIShooterAgent>()) return bot->AIWeapon ? bot->AIWeapon->ShotsFired : 0;
+  const auto* network = character.GetComponent<zt_PlayerNetwork>();
+  if (!network) return 0;
+  if (local && network->gunManager) {
+    for (const auto& gun : network->gunManager->AllGuns)
+      if (gun) sum += gun->ShotsFired;
+  } else if (!local) {
+    for (const auto& gun : network->NetworkGuns)
+      if (gun) sum += gun->VisualShots;
+  }
+  return sum;
 }
 
 // How far the line from the eyes along the facing goes before it meets something other than the
@@ -277,7 +281,7 @@ void ReplayRecorder::ReadActors(platform::Device& device, json& frame) {
       const bool bot = !a.isRealPlayer;
       const int id = ActorId(a.Name, bot);
       Actor& actor = actors_[static_cast<std::size_t>(id)];
-      const int shots = ShotCounter(object, local, bot);
+      const int shots = ShotCounter(object, local);
       // A new character (a respawn, or the first sight of one) starts its count where it stands.
       if (actor.object.get() != &object) {
         actor.object = platform::Ref<platform::GameObject>(object);
@@ -357,6 +361,21 @@ void ReplayRecorder::ReadRoom(platform::Device& device) {
 void ReplayRecorder::ReadScores(platform::Device& device) {
   platform::net::NetworkClient& client = platform::NetworkBridge::Find(device)->client();
   const auto room = client.CurrentRoom();
+  // Every field of the rows, read cheaply each frame: the rows themselves, built as the summary
+  // builds them, only when one changed.
+  std::string key = std::to_string(zt_Extensions::GetRoomScore(room, Team::Team1)) + ":" + std::to_string(zt_Extensions::GetRoomScore(room, Team::Team2));
+  auto note = [&](const std::string& name, Team team, int kills, int deaths, int score) {
+    key += "|" + name + "," + std::to_string(static_cast<int>(team)) + "," + std::to_string(kills) + "," + std::to_string(deaths) + "," +
+           std::to_string(score);
+  };
+  device.Run([&] {
+    for (const auto& p : client.PlayerList())
+      note(p.NickName(), zt_Extensions::GetPlayerTeam(p), zt_Extensions::GetKills(p), zt_Extensions::GetDeaths(p), zt_Extensions::GetPlayerScore(p));
+    if (zt_AIMananger* bots = zt_AIMananger::Instance())
+      for (const BotsStats& b : bots->BotsStatistics) note(b.Name, b.Team, b.Kills, b.Deaths, b.Score);
+  });
+  if (key == scoreKey_) return;
+  scoreKey_ = std::move(key);
   json scores = {{"team_scores", {{"Team1", zt_Extensions::GetRoomScore(room, Team::Team1)}, {"Team2", zt_Extensions::GetRoomScore(room, Team::Team2)}}},
                  {"players", PlayerRows(client)},
                  {"bots", BotTable(device)}};

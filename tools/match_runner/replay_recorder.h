@@ -89,6 +89,7 @@ class ReplayRecorder {
   std::set<std::string> players_;
   std::optional<int> matchState_;
   bool endShown_ = false;
+  std::string scoreKey_;
   nlohmann::json lastScores_;
   double lastFrame_ = -1.0;
 };
