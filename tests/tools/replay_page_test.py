@@ -69,6 +69,8 @@ class Browser:
         threading.Thread(target=self._read, daemon=True).start()
         target = self.call("Target.createTarget", url="about:blank")["targetId"]
         self._session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        # The whole page, controls and all, in the picture.
+        self.call("Emulation.setDeviceMetricsOverride", session=True, width=width, height=height, deviceScaleFactor=1, mobile=False)
         self.call("Page.enable", session=True)
         self.call("Runtime.enable", session=True)
 
@@ -382,7 +384,7 @@ def main():
         summary = json.load(open(summary_file))
         map_file = json.load(open(os.path.join(args.data, "maps", document["match"]["map"] + ".json")))
 
-        browser = Browser(args.chromium, os.path.join(folder, "profile"), 1000, 800)
+        browser = Browser(args.chromium, os.path.join(folder, "profile"), 1000, 790)
         try:
             url = "file://" + page
             checks = PageCheck(browser, document, map_file, summary)
@@ -398,9 +400,9 @@ def main():
             checks.scoreboard_at_the_end_equals_the_summary(url)
             checks.slider_moves_the_markers(url, view)
             checks.death_heat_covers_the_kills(url, view)
-            # The picture for the README: a moment with shots in the air, heat off.
-            shot = next((s[0] for s in document["shots"] if s[0] > moment), moment)
-            checks.show(url, round(shot + 0.05, 2))
+            # The picture for the README: just after the first kill, its cross still on the map.
+            kill = document["kills"][0][0] if document["kills"] else moment
+            checks.show(url, round(kill + 0.45, 2))
             png = base64.b64decode(browser.call("Page.captureScreenshot", session=True, format="png")["data"])
             check(png.startswith(b"\x89PNG"), "the screenshot is not a PNG")
             with open(args.screenshot or os.path.join(folder, "replay.png"), "wb") as out:
