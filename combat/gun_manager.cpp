@@ -87,6 +87,13 @@ void zt_GunManager::Start() {
   CanSwich = true;
   if (CurrentGun) zt_EventHandler::ChangeWeaponEvent(CurrentGun->GunID);
   const zt_GameManager* gm = zt_GameManager::Instance();
+  // In gun race the race hands out the weapons: it switches this arsenal on every kill, and a
+  // player back from a death holds the race's current weapon again.
+  if (auto* race = gm ? dynamic_cast<zt_GunRace*>(gm->GameModeLogic) : nullptr) {
+    race_ = platform::Ref<zt_GunRace>(race);
+    race->SetGunManager(this);
+    SwitchToGunID(race->GetCurrentGun());
+  }
   if (gm && gm->GameMatchState == MatchState::Waiting && !gm->EnterInGamePlay) BlockAllWeapons();
 }
 
@@ -101,6 +108,12 @@ void zt_GunManager::OnDisable() {
   zt_EventHandler::onMatchStart().Remove(matchStartSub_);
   zt_EventHandler::OnPickUpGun().Remove(pickUpSub_);
   switching_ = false;
+}
+
+void zt_GunManager::OnDestroy() {
+  zt_ManagedBehaviour::OnDestroy();
+  // The race outlives a character: it must not switch the arsenal of a dead one.
+  if (race_ && race_->GunManager() == this) race_->SetGunManager(nullptr);
 }
 
 void zt_GunManager::OnMatchStart() { isGameStarted = true; }

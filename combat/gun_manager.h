@@ -103,6 +103,7 @@ class zt_GunManager : public zt_ManagedBehaviour, public zt_IGunSwitcher {
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   platform::Sequence ChangeGun(platform::Ref<zt_Gun> from, platform::Ref<zt_Gun> next, int newSlot);
@@ -116,5 +117,7 @@ class zt_GunManager : public zt_ManagedBehaviour, public zt_IGunSwitcher {
   bool aimHeld_ = false;
   bool switching_ = false;
   bool woke_ = false;
+  // The gun race this arsenal serves, while the room plays one.
+  platform::Ref<zt_GunRace> race_;
   platform::Subscription matchStartSub_, pickUpSub_;
 };

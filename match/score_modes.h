@@ -82,6 +82,7 @@ class zt_GunRace : public zt_NetworkHelper, public IGameMode {
   // The first gun of `guns` whose ID is the current gun ID (its index in the table), or null.
   const zt_GunInfo* GetGunInfo(const std::vector<zt_GunInfo>& guns) const;
   void SetGunManager(zt_IGunSwitcher* gm) { gunManager_ = gm; }
+  zt_IGunSwitcher* GunManager() const { return gunManager_; }
   void RefreshScoreText();
 
   void Initialize() override;
