@@ -237,7 +237,9 @@ void ReplayRecorder::ReadMap(platform::Device& device) {
   for (const MapLadder& l : map->Ladders) m["ladders"].push_back({Centi(l.Position.x), Centi(l.Position.z), YawOf(l.RotationY), Centi(l.Height)});
   for (const MapJumpPlatform& j : map->JumpPlatforms) m["jumps"].push_back({Centi(j.Position.x), Centi(j.Position.z), Centi(j.Radius)});
   for (const MapDamageArea& a : map->DamageAreas)
-    m["damage"].push_back({{"kind", a.Kind == MapDamageKind::Fire ? "Fire" : "OutOfBounds"}, {"corners", Footprint(a.Center, a.Size, 0.f)}});
+    m["damage"].push_back({{"kind", a.Kind == MapDamageKind::Fire ? "Fire" : "OutOfBounds"},
+                           {"top", Centi(a.Center.y + a.Size.y / 2.f)},
+                           {"corners", Footprint(a.Center, a.Size, 0.f)}});
   for (const MapKit& k : map->Kits) m["kits"].push_back({k.Type == MapKitType::Medical ? "Medical" : "Ammo", Centi(k.Position.x), Centi(k.Position.z)});
   for (const MapCoverPoint& c : map->CoverPoints) m["cover"].push_back({Centi(c.Position.x), Centi(c.Position.z)});
   device.Run([&] {

@@ -11,7 +11,7 @@
 //   teams    one entry per team code (0 None, 1 Team1, 2 Team2, 3 All): {name, colour}
 //   map      {bounds [minX, minZ, maxX, maxZ], boxes [{name, top, corners}], spawns [[team, x, z, yaw]],
 //            flags [[team, x, z]], points [[name, x, z, radius]], sites [[name, x, z, radius]],
-//            ladders [[x, z, yaw, height]], jumps [[x, z, radius]], damage [{kind, corners}],
+//            ladders [[x, z, yaw, height]], jumps [[x, z, radius]], damage [{kind, top, corners}],
 //            kits [[type, x, z]], cover [[x, z]], gun_order [weapon names of gun race]}
 //   actors   [{name, bot}]: an actor's index is its id in the frames and shots
 //   frames   [[t, clock, id, x, z, yaw, team, id, x, z, yaw, team, ...]]: the live actors at t and
