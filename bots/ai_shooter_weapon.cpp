@@ -188,6 +188,7 @@ void zt_AIShooterWeapon::Shoot(FireReason reason, double now) {
   }
   --bullets;
   ++FollowingShoots;
+  ++ShotsFired;
   if (platform::NetworkView* view = networkView(); view && client() && client()->InRoom())
     view->RPC(zt_BotFireMessage{muzzle, look}, platform::net::RpcTarget::Others);
 }
@@ -195,6 +196,7 @@ void zt_AIShooterWeapon::Shoot(FireReason reason, double now) {
 void zt_AIShooterWeapon::VisualShot(const Vec3& position, const Vec3& look) {
   const AIWeapon* w = Weapon();
   if (!w) return;
+  ++ShotsFired;
   SetUpperState(1);
   const zt_GameData* data = zt_GameData::Instance();
   if (zt_ObjectPooling* pool = PoolOf(w->BulletName))

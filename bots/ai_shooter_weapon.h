@@ -56,6 +56,7 @@ class zt_AIShooterWeapon : public zt_NetworkHelper {
   bool canFire = true;
   double attackTime = 0.0;
   int FollowingShoots = 0;
+  int ShotsFired = 0;  // shots this copy fired or showed for the master, for the replay and tests
   bool isFiring = false;
   int WeaponID = -1;
   BulletData m_BulletData;

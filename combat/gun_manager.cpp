@@ -3,6 +3,7 @@
 #include "combat/weapon_auto_fire.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/score_modes.h"
 #include "match/match_time_manager.h"
 #include "platform/core/device.h"
 #include "platform/presentation/animator.h"
@@ -87,6 +88,9 @@ void zt_GunManager::Start() {
   CanSwich = true;
   if (CurrentGun) zt_EventHandler::ChangeWeaponEvent(CurrentGun->GunID);
   const zt_GameManager* gm = zt_GameManager::Instance();
+  // In gun race the race hands out the weapons (it switches the local arsenal on every kill): a
+  // player back from a death holds the race's current weapon again.
+  if (auto* race = gm ? dynamic_cast<zt_GunRace*>(gm->GameModeLogic) : nullptr) SwitchToGunID(race->GetCurrentGun());
   if (gm && gm->GameMatchState == MatchState::Waiting && !gm->EnterInGamePlay) BlockAllWeapons();
 }
 

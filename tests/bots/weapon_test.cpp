@@ -104,6 +104,27 @@ TEST_F(BotWeaponTest, AfterEmptyingItsMagazineABotStopsFiringUntilTheReloadEnds)
   EXPECT_EQ(gun->bullets, 30);
 }
 
+TEST_F(BotWeaponTest, TheMastersCopyCountsTheShotsItFiresAndTheOtherCopiesThoseTheyShow) {
+  AddPlayer("p0", BotOptions());
+  AddPlayer("p1", BotOptions());
+  Host(0, BotRoom("TDM"));
+  Join(1);
+  sim.RunFor(0.5);
+  zt_AIShooterAgent* bot = QuietBot(0);
+  zt_AIShooterAgent* copy = BotNamed(1, bot->AIName());
+  ASSERT_NE(copy, nullptr);
+  const int copyBefore = copy->AIWeapon->ShotsFired;
+  // Five in a row: a sixth could be a grenade instead of a shot.
+  for (int i = 0; i < 2000 && bot->AIWeapon->ShotsFired < 5; ++i) {
+    On(0, [&] { bot->AIWeapon->Fire(FireReason::Forced); });
+    sim.Step();
+  }
+  EXPECT_EQ(bot->AIWeapon->ShotsFired, 5);
+  sim.RunFor(0.5);
+  EXPECT_EQ(copy->AIWeapon->ShotsFired - copyBefore, 5);
+  EXPECT_EQ(bot->AIWeapon->ShotsFired, 5);  // the master shows no copy of its own shots
+}
+
 TEST_F(BotWeaponTest, AJoiningPlayerSeesEveryBotHoldingTheMastersGun) {
   AddPlayer("p0", BotOptions());
   AddPlayer("p1", BotOptions());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "match/extensions_modes.h"
@@ -25,6 +26,8 @@
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/end_screen.h"
 #include "tools/match_runner/match_plan.h"
+#include "tools/match_runner/replay_recorder.h"
+#include "tools/match_runner/replay_writer.h"
 #include "tools/match_runner/runner_script.h"
 #include "tools/match_runner/runner_summary.h"
 
@@ -134,6 +137,7 @@ class MatchRun {
   MatchPlan plan_;
   MatchResult result_;
   KillFeedWatcher feed_;
+  std::optional<ReplayRecorder> replay_;
 };
 
 void MatchRun::AddPlayers() {
@@ -415,6 +419,7 @@ MatchResult MatchRun::Play() {
   const auto start = std::chrono::steady_clock::now();
   auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   AddPlayers();
+  if (!o_.replayFile.empty()) replay_.emplace(o_, plan_);
   EnterMatch();
   // Generous: the start countdown, the round and the end countdown, with room for waiting.
   const double limit = sim_.now() + o_.timeSeconds + 120.0;
@@ -426,6 +431,7 @@ MatchResult MatchRun::Play() {
     for (int i = 0; i < o_.players; ++i)
       if (Present(seat(i))) pilots_[static_cast<std::size_t>(i)]->Act();
     sim_.Step();
+    if (replay_) replay_->Observe(sim_);
     if (sim_.now() >= nextProgress) {
       ShowProgress(wall());
       nextProgress += 10.0;
@@ -439,6 +445,7 @@ MatchResult MatchRun::Play() {
       result_.finished = result_.finished && s.finished;
     }
   result_.finished = result_.finished && anyone;
+  if (replay_) result_.replay = replay_->Finish(sim_);
   nlohmann::json devices = nlohmann::json::array();
   for (int i = 0; i < o_.players; ++i) devices.push_back(FinalSummary(i));
   nlohmann::json script = nlohmann::json::array();
@@ -485,6 +492,7 @@ int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err)
     if (!file) throw std::runtime_error("cannot write the summary file \"" + options.summaryFile + "\"");
     file << result.summary.dump(2) << '\n';
   }
+  if (!options.replayFile.empty()) WriteReplay(options.replayFile, result.replay);
   PrintScoreboard(result.summary, out);
   if (!result.finished) {
     err << "zt-match: the match did not end within its time\n";

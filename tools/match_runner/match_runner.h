@@ -18,6 +18,7 @@ struct MatchResult {
   bool finished = false;
   MatchEvents events;
   nlohmann::json summary;
+  nlohmann::json replay;  // the replay document when one was asked for, else null
 };
 MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress = nullptr);
 

@@ -59,6 +59,10 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   app.add_option("--summary", o.summaryFile, "write one JSON document with, for every device: whether it is still in the room, its match state, "
                  "the winner its end screen shows and the win bonus it reckoned and saved, its team scores, players and bot "
                  "statistics as it knows them, and what came of its --join and --leave moves");
+  app.add_option("--replay", o.replayFile, "write a replay page of the match, one HTML file to open in a browser: the map from above with every "
+                 "player and bot moving, shots, kills and the match's events, the kill feed and the scores over time, a time slider and heat "
+                 "maps of deaths and of time spent; sampled from the master client ten times a second")
+      ->type_name("FILE.html");
   app.add_flag("--quiet", o.quiet, "print only the final scoreboard");
   try {
     app.parse(argc, argv);

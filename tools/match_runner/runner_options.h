@@ -27,6 +27,7 @@ struct RunnerOptions {
   std::vector<ScriptedMove> moves;
   std::string eventsFile;
   std::string summaryFile;
+  std::string replayFile;
   bool quiet = false;
   double frameTime = 1.0 / 60.0;
 };
