@@ -220,8 +220,9 @@ TEST(ReplayRecorderTest, ARecordedMatchHoldsWhatTheMasterSawAndPlaysAsAnUnrecord
   std::vector<std::string> kinds;
   for (const auto& e : replay["events"])
     if (e[1] == "state" || e[1] == "round_end") kinds.push_back(e[1].get<std::string>() + ": " + e[2].get<std::string>());
-  EXPECT_EQ(kinds, (std::vector<std::string>{"state: the match is starting", "state: the round is on", "round_end: " +
-                                                 master["end_screen"]["winner_line"].get<std::string>(), "state: the round is over"}));
+  // The round is over at once; its end, with the winner, comes with the master's decided result.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"state: the match is starting", "state: the round is on", "state: the round is over",
+                                             "round_end: " + master["end_screen"]["winner_line"].get<std::string>()}));
 
   // Recording only reads: the same seed without it plays the same match.
   RunnerOptions unrecorded = o;

@@ -354,9 +354,11 @@ void ReplayRecorder::ReadRoom(platform::Device& device) {
     if (matchState_ != state) Event("state", StateText(gm->GameMatchState));
     matchState_ = state;
     zt_UIReferences* ui = zt_UIReferences::Instance();
-    const bool shown = ui && ui->endPanel.shown;
-    if (shown && !endShown_) Event("round_end", ui->endPanel.winnerLine.empty() ? ui->endPanel.heading : ui->endPanel.winnerLine);
-    endShown_ = shown;
+    // The end panel shows its heading at once and the winner when the master's decided result is
+    // in, a moment later: the round's end is the decided result.
+    const bool decided = ui && ui->endPanel.shown && !ui->endPanel.winnerLine.empty();
+    if (decided && !endShown_) Event("round_end", ui->endPanel.winnerLine);
+    endShown_ = decided;
   });
 }
 
