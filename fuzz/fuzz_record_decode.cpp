@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 
+#include "bots/bot_messages.h"
 #include "combat/player_messages.h"
 #include "match/kill_feed_message.h"
 #include "match/match_messages.h"
+#include "match/network_facade.h"
 #include "platform/net/codec.h"
 #include "platform/net/message_record.h"
 
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!platform::net::TryDecode(std::span<const std::uint8_t>(data, size), message, nullptr)) return 0;
   CheckAll<zt_MatchStateMessage, zt_SyncGameMessage, zt_CountDownMessage, zt_StartTimeMessage, zt_KillFeedEvent, zt_SyncDamageMessage,
            zt_PickUpHealthMessage, zt_SyncHealthMessage, zt_SpawnProtectionMessage, zt_FireSyncMessage, zt_FireGrenadeMessage,
-           zt_SyncOffAmmoGrenadeMessage, zt_WeaponBlockedMessage>(message);
+           zt_SyncOffAmmoGrenadeMessage, zt_WeaponBlockedMessage, zt_KickPlayerEvent, zt_BotDamageMessage, zt_BotHealthMessage,
+           zt_BotDestroyMessage, zt_BotStatMessage, zt_AllBotsStatsMessage, zt_BotWeaponMessage, zt_BotFireMessage, zt_BotGrenadeMessage,
+           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage>(message);
   return 0;
 }
