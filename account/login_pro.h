@@ -12,22 +12,13 @@
 #include "platform/core/multicast.h"
 #include "platform/core/sequence.h"
 #include "platform/ui/widgets.h"
+#include "protocol/reply.h"
 
 class zt_DataBase;
 class zt_SignIn;
 
-enum class LoginErrorCode : int {
-  UserNotExist = 1,
-  PasswordIncorrect = 2,
-  UserAlreadyRegister = 3,
-  InvalidEmail = 4,
-  EmailExist = 5,
-  EmailNotSend = 6,
-  NotActive = 7,
-  UserNotFound = 8,
-  UserAndEmailNotFound = 9,
-  NoUserInRanking = 10,
-};
+// The numeric refusals of the sign-in, registration and password flows, as the service sends them.
+using LoginErrorCode = protocol::LoginErrorCode;
 
 // The message of an error code; nothing for a code without one.
 std::optional<std::string> LoginErrorMessage(int code);

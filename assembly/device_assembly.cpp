@@ -26,16 +26,16 @@ namespace {
 // scene view id after the match's own).
 class MapContent final : public zt_IMapContributor {
  public:
-  explicit MapContent(const Parts& parts) : parts_(parts) {}
+  explicit MapContent(const Contents& contents) : contents_(contents) {}
   void AddToMap(platform::Scene& scene, const zt_MapData& map) override {
-    if (parts_.combat) zt_CombatContent::AddCombatToMap(scene, map);
-    if (parts_.movement) zt_MovementContent::BuildMapWorld(scene, map);
-    if (parts_.touchControls) zt_TouchControls::AddTouchControlsToMap(scene);
-    if (parts_.bots) zt_BotContent::BuildBotsScene(scene, map);
+    if (contents_.combat) zt_CombatContent::AddCombatToMap(scene, map);
+    if (contents_.movement) zt_MovementContent::BuildMapWorld(scene, map);
+    if (contents_.touchControls) zt_TouchControls::AddTouchControlsToMap(scene);
+    if (contents_.bots) zt_BotContent::BuildBotsScene(scene, map);
   }
 
  private:
-  Parts parts_;
+  Contents contents_;
 };
 
 // What every player character gets after its network view and zt_PlayerCharacter, in this order:
@@ -45,16 +45,16 @@ class MapContent final : public zt_IMapContributor {
 // in the order they woke.
 class CharacterContent final : public zt_ICharacterContributor {
  public:
-  explicit CharacterContent(const Parts& parts) : parts_(parts) {}
+  explicit CharacterContent(const Contents& contents) : contents_(contents) {}
   void AddToCharacter(platform::GameObject& character) override {
-    if (parts_.combat) zt_CombatContent::AddCombatToCharacter(character);
-    if (parts_.replication) zt_PlayerNetworkContent::AddReplicationToCharacter(character);
-    if (parts_.movement) zt_MovementContent::AddMovementToCharacter(character);
-    if (parts_.touchControls) zt_TouchControls::AddLookToCharacter(character);
+    if (contents_.combat) zt_CombatContent::AddCombatToCharacter(character);
+    if (contents_.replication) zt_PlayerNetworkContent::AddReplicationToCharacter(character);
+    if (contents_.movement) zt_MovementContent::AddMovementToCharacter(character);
+    if (contents_.touchControls) zt_TouchControls::AddLookToCharacter(character);
   }
 
  private:
-  Parts parts_;
+  Contents contents_;
 };
 
 }  // namespace
@@ -75,37 +75,37 @@ class CharacterContent final : public zt_ICharacterContributor {
 //     added after it hear each notice after the relay's own.
 // The order in which components update within a frame (input, movement, action, resolution,
 // replication) is written with the frame in platform/core/device.cpp.
-void Assemble(platform::Device& device, const Parts& parts) {
+void Assemble(platform::Device& device, const Contents& contents) {
   platform::Device::Scope scope(device);
 
-  if (parts.match) zt_MapScenes::RegisterMatchContent(device);
+  if (contents.match) zt_MapScenes::RegisterMatchContent(device);
 
-  if (parts.combat) zt_CombatContent::RegisterCombatContent(device);
-  if (parts.movement) zt_MovementContent::InstallMovement(device);
-  if (parts.phone) zt_MovementInput::Of(device).isMobile = true;
-  if (parts.bots) {
+  if (contents.combat) zt_CombatContent::RegisterCombatContent(device);
+  if (contents.movement) zt_MovementContent::InstallMovement(device);
+  if (contents.phone) zt_MovementInput::Of(device).isMobile = true;
+  if (contents.bots) {
     zt_BotContent::InstallBots(device);
     platform::NavigationWorld::Of(device);
   }
-  if (parts.account) {
+  if (contents.account) {
     RegisterAccountScenes(device);
     platform::WebService::Current();
   }
 
-  if (parts.match) {
-    device.AddBinding<zt_IMapContributor>(std::make_shared<MapContent>(parts));
-    device.AddBinding<zt_ICharacterContributor>(std::make_shared<CharacterContent>(parts));
+  if (contents.match) {
+    device.AddBinding<zt_IMapContributor>(std::make_shared<MapContent>(contents));
+    device.AddBinding<zt_ICharacterContributor>(std::make_shared<CharacterContent>(contents));
   }
 
-  if (parts.combat && parts.movement) zt_CharacterAssembly::BindLegsToCombat(device);
-  if (parts.combat && parts.touchControls) zt_CharacterAssembly::BindTouchToArsenal(device);
-  if (parts.combat) zt_CharacterAssembly::BindGunRaceToArsenal(device);
-  if (parts.bots) zt_BotBindings::BindToMatch(device);
-  if (parts.bots && parts.combat) zt_BotBindings::BindToCombat(device);
-  if (parts.account) zt_AccountBinding::Bind(device);
+  if (contents.combat && contents.movement) zt_CharacterAssembly::BindLegsToCombat(device);
+  if (contents.combat && contents.touchControls) zt_CharacterAssembly::BindTouchToArsenal(device);
+  if (contents.combat) zt_CharacterAssembly::BindGunRaceToArsenal(device);
+  if (contents.bots) zt_BotBindings::BindToMatch(device);
+  if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
+  if (contents.account) zt_AccountBinding::Bind(device);
 
-  if (parts.match || parts.account) zt_RoomFlow::RegisterMainMenu(device);
-  if (parts.match) zt_RoomFlow::Install(device);
+  if (contents.match || contents.account) zt_RoomFlow::RegisterMainMenu(device);
+  if (contents.match) zt_RoomFlow::Install(device);
 }
 
 }  // namespace zt_DeviceAssembly

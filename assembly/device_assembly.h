@@ -3,7 +3,7 @@
 // contributors that build every map scene and player character, and the bindings between the
 // subsystems (the interfaces a lower layer declares, bound per device; see platform/core/bindings.h).
 //
-// Callers choose which parts a device gets; the parts are always installed in the one order written
+// Callers choose which contents a device gets; the contents are always installed in the one order written
 // in device_assembly.cpp, whatever subset is chosen, because network view ids and frame order
 // depend on it: a map object gets its view id in the order it is placed, so every device of a room
 // must place them alike.
@@ -11,7 +11,7 @@
 
 namespace zt_DeviceAssembly {
 
-struct Parts {
+struct Contents {
   // Map scenes and the player character templates, the main menu scene, and the way into the
   // room's map on joining and back to the main menu on leaving.
   bool match = true;
@@ -32,12 +32,12 @@ struct Parts {
   bool account = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
-  static Parts WholeMatch() {
-    return Parts{.match = true, .combat = true, .replication = true, .movement = true, .touchControls = true, .phone = true, .bots = true};
+  static Contents WholeMatch() {
+    return Contents{.match = true, .combat = true, .replication = true, .movement = true, .touchControls = true, .phone = true, .bots = true};
   }
 };
 
 // Once per device, before its first scene loads, outside or inside the device's scope.
-void Assemble(platform::Device& device, const Parts& parts);
+void Assemble(platform::Device& device, const Contents& contents);
 
 }  // namespace zt_DeviceAssembly

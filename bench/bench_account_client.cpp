@@ -34,7 +34,7 @@ void BM_StatisticsSaveRoundTrip(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zt-bench-client-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   platform::Device device(platform::DeviceOptions{.dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"});
-  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .account = true});
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents{.match = false, .account = true});
   const zt_LoginProDataBase* settings = device.Run([] { return zt_LoginProDataBase::Instance(); });
   server::ServerConfig config;
   config.database = folder / "accounts.db";

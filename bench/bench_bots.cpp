@@ -32,7 +32,7 @@ void BM_MasterFrameWithEightBots(benchmark::State& state) {
     zt_GameData* data = zt_GameData::Instance();
     data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
     data->useCountDownOnStart = false;
-    zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.bots = true});
+    zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents{.bots = true});
   });
   auto& client = sim.client(d);
   client.Connect({.gameVersion = "1.0", .region = "eu", .nickname = "host"});

@@ -22,7 +22,7 @@ struct World {
 
   World() {
     device.Run([&] {
-      zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .movement = true});
+      zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents{.match = false, .movement = true});
       platform::Scene& scene = device.scene();
       scene.CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();
       const auto map = device.resources().TryLoad<zt_MapData>(MapResourceName("Outpost")).value;

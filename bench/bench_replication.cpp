@@ -33,7 +33,7 @@ struct Match {
           character.SetTag("Player");
           character.AddComponent<platform::CharacterController>();
         }));
-        zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.combat = true, .replication = true});
+        zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents{.combat = true, .replication = true});
       });
       devices[i] = &d;
       sim.client(d).Connect({.gameVersion = "1.0", .region = "eu", .nickname = name});

@@ -170,7 +170,7 @@ struct Unwrap<std::optional<T>> {
 // numbers and enumerations, the inclusive bounds it must keep; for strings and arrays, a maximum
 // length.
 template <typename Record, typename T>
-struct FieldSpec {
+struct FieldDecl {
   using Member = T;
   using Wire = typename Unwrap<T>::type;
 
@@ -180,23 +180,23 @@ struct FieldSpec {
   double max = std::numeric_limits<double>::infinity();
   std::size_t maxLength = 4096;
 
-  constexpr FieldSpec Range(double lo, double hi) const {
-    FieldSpec f = *this;
+  constexpr FieldDecl Range(double lo, double hi) const {
+    FieldDecl f = *this;
     f.min = lo;
     f.max = hi;
     return f;
   }
-  constexpr FieldSpec Min(double lo) const { return Range(lo, max); }
-  constexpr FieldSpec MaxLength(std::size_t n) const {
-    FieldSpec f = *this;
+  constexpr FieldDecl Min(double lo) const { return Range(lo, max); }
+  constexpr FieldDecl MaxLength(std::size_t n) const {
+    FieldDecl f = *this;
     f.maxLength = n;
     return f;
   }
 };
 
 template <typename Record, typename T>
-constexpr FieldSpec<Record, T> Field(std::string_view name, T Record::*member) {
-  return FieldSpec<Record, T>{name, member};
+constexpr FieldDecl<Record, T> Field(std::string_view name, T Record::*member) {
+  return FieldDecl<Record, T>{name, member};
 }
 
 template <typename R>
@@ -218,28 +218,27 @@ concept HasCheck = requires(const R& r, std::string& error) {
   { r.Check(error) } -> std::same_as<bool>;
 };
 
-template <typename Spec>
-Value EncodeField(const Spec& spec, const typename Spec::Wire& v) {
-  (void)spec;
-  return WireCodec<typename Spec::Wire>::Encode(v);
+template <typename W>
+Value EncodeValue(const W& v) {
+  return WireCodec<W>::Encode(v);
 }
 
 // Reads one field's value into out; on failure, error names the record, the field and the value.
-template <typename R, typename Spec>
-bool DecodeField(const Spec& spec, const Value& in, typename Spec::Wire& out, std::string& error) {
-  using W = typename Spec::Wire;
+template <typename R, typename FieldT>
+bool DecodeField(const FieldT& field, const Value& in, typename FieldT::Wire& out, std::string& error) {
+  using W = typename FieldT::Wire;
   auto fail = [&](const std::string& why) {
-    error = std::string(R::kName) + ": '" + std::string(spec.name) + "' " + why + ", got " + in.ToString();
+    error = std::string(R::kName) + ": '" + std::string(field.name) + "' " + why + ", got " + in.ToString();
     return false;
   };
   if (!WireCodec<W>::Decode(in, out)) return fail(std::string("must be ") + WireCodec<W>::kTypeName);
   if constexpr (kBounded<W>) {
     const double v = AsBound(out);
-    if (v < spec.min || v > spec.max) {
-      return fail("must be within " + ValueText(spec.min) + " .. " + ValueText(spec.max));
+    if (v < field.min || v > field.max) {
+      return fail("must be within " + ValueText(field.min) + " .. " + ValueText(field.max));
     }
   } else if constexpr (requires { out.size(); }) {
-    if (out.size() > spec.maxLength) return fail("must hold at most " + std::to_string(spec.maxLength) + " elements");
+    if (out.size() > field.maxLength) return fail("must hold at most " + std::to_string(field.maxLength) + " elements");
   }
   return true;
 }
@@ -264,7 +263,7 @@ bool CheckRecord(const R& r, std::string& error) {
 template <RemoteCallRecord R>
 ValueList EncodeArgs(const R& record) {
   ValueList out;
-  std::apply([&](const auto&... spec) { (out.push_back(detail::EncodeField(spec, record.*(spec.member))), ...); }, R::Fields());
+  std::apply([&](const auto&... field) { (out.push_back(detail::EncodeValue(record.*(field.member))), ...); }, R::Fields());
   return out;
 }
 
@@ -278,7 +277,7 @@ std::optional<R> DecodeArgs(const ValueList& args, std::string& error) {
   }
   R record{};
   std::size_t i = 0;
-  const bool ok = std::apply([&](const auto&... spec) { return (detail::DecodeField<R>(spec, args[i++], record.*(spec.member), error) && ...); },
+  const bool ok = std::apply([&](const auto&... field) { return (detail::DecodeField<R>(field, args[i++], record.*(field.member), error) && ...); },
                              R::Fields());
   if (!ok || !detail::CheckRecord(record, error)) return std::nullopt;
   return record;
@@ -288,15 +287,15 @@ std::optional<R> DecodeArgs(const ValueList& args, std::string& error) {
 template <EventRecord R>
 Table EncodeTable(const R& record) {
   Table out;
-  auto put = [&](const auto& spec) {
-    const auto& member = record.*(spec.member);
+  auto put = [&](const auto& field) {
+    const auto& member = record.*(field.member);
     if constexpr (detail::IsOptional<std::decay_t<decltype(member)>>::value) {
-      if (member) out.Set(std::string(spec.name), detail::EncodeField(spec, *member));
+      if (member) out.Set(std::string(field.name), detail::EncodeValue(*member));
     } else {
-      out.Set(std::string(spec.name), detail::EncodeField(spec, member));
+      out.Set(std::string(field.name), detail::EncodeValue(member));
     }
   };
-  std::apply([&](const auto&... spec) { (put(spec), ...); }, R::Fields());
+  std::apply([&](const auto&... field) { (put(field), ...); }, R::Fields());
   return out;
 }
 
@@ -304,24 +303,24 @@ Table EncodeTable(const R& record) {
 template <EventRecord R>
 std::optional<R> DecodeTable(const Table& table, std::string& error) {
   R record{};
-  auto get = [&](const auto& spec) {
-    auto& member = record.*(spec.member);
-    const Value* v = table.Find(std::string(spec.name));
+  auto get = [&](const auto& field) {
+    auto& member = record.*(field.member);
+    const Value* v = table.Find(std::string(field.name));
     if constexpr (detail::IsOptional<std::decay_t<decltype(member)>>::value) {
       if (!v) return true;
-      typename std::decay_t<decltype(spec)>::Wire out{};
-      if (!detail::DecodeField<R>(spec, *v, out, error)) return false;
+      typename std::decay_t<decltype(field)>::Wire out{};
+      if (!detail::DecodeField<R>(field, *v, out, error)) return false;
       member = std::move(out);
       return true;
     } else {
       if (!v) {
-        error = std::string(R::kName) + ": '" + std::string(spec.name) + "' is missing";
+        error = std::string(R::kName) + ": '" + std::string(field.name) + "' is missing";
         return false;
       }
-      return detail::DecodeField<R>(spec, *v, member, error);
+      return detail::DecodeField<R>(field, *v, member, error);
     }
   };
-  const bool ok = std::apply([&](const auto&... spec) { return (get(spec) && ...); }, R::Fields());
+  const bool ok = std::apply([&](const auto&... field) { return (get(field) && ...); }, R::Fields());
   if (!ok || !detail::CheckRecord(record, error)) return std::nullopt;
   return record;
 }
@@ -329,7 +328,7 @@ std::optional<R> DecodeTable(const Table& table, std::string& error) {
 // Field-by-field equality over the declared fields (what the wire carries).
 template <RemoteCallRecord R>
 bool SameFields(const R& a, const R& b) {
-  return std::apply([&](const auto&... spec) { return ((a.*(spec.member) == b.*(spec.member)) && ...); }, R::Fields());
+  return std::apply([&](const auto&... field) { return ((a.*(field.member) == b.*(field.member)) && ...); }, R::Fields());
 }
 
 }  // namespace platform::net

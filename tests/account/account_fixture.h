@@ -55,7 +55,7 @@ inline void RegisterPlaceholderScenes(platform::Device& device) {
 // A phone with the account client and the main menu it leads to, without the match.
 inline std::unique_ptr<platform::Device> MakeDevice(const std::string& name = "phone") {
   auto device = std::make_unique<platform::Device>(platform::DeviceOptions{.name = name, .dataDir = DataDir()});
-  zt_DeviceAssembly::Assemble(*device, zt_DeviceAssembly::Parts{.match = false, .account = true});
+  zt_DeviceAssembly::Assemble(*device, zt_DeviceAssembly::Contents{.match = false, .account = true});
   RegisterPlaceholderScenes(*device);
   return device;
 }

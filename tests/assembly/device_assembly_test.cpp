@@ -25,9 +25,9 @@ namespace {
 
 using match_test::MatchOptions;
 using match_test::MatchRoom;
-using zt_DeviceAssembly::Parts;
+using zt_DeviceAssembly::Contents;
 
-MatchOptions With(Parts parts) {
+MatchOptions With(Contents parts) {
   MatchOptions options{.countdown = false};
   options.parts = parts;
   return options;
@@ -43,7 +43,7 @@ class AssembledMatch : public match_test::MatchFixture {
 };
 
 TEST_F(AssembledMatch, AHurtingLandingReachesTheHealthOfEveryCopy) {
-  StartMatch(2, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), With(Parts{.combat = true, .replication = true, .movement = true}));
+  StartMatch(2, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), With(Contents{.combat = true, .replication = true, .movement = true}));
   JoinTeams({1, 2});
   sim.RunFor(3.5);  // past the spawn protection
   platform::GameObject* player = Own(0);
@@ -63,7 +63,7 @@ TEST_F(AssembledMatch, AHurtingLandingReachesTheHealthOfEveryCopy) {
 }
 
 TEST_F(AssembledMatch, TheLegsStateReachesTheOtherDevicesCopy) {
-  StartMatch(2, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), With(Parts{.combat = true, .replication = true, .movement = true}));
+  StartMatch(2, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), With(Contents{.combat = true, .replication = true, .movement = true}));
   JoinTeams({1, 2});
   sim.RunFor(1.0);
   auto* legs = Own(0)->GetComponent<zt_FirstPersonController>();
@@ -75,7 +75,7 @@ TEST_F(AssembledMatch, TheLegsStateReachesTheOtherDevicesCopy) {
 }
 
 TEST_F(AssembledMatch, GunRaceHandsTheNextWeaponToTheLocalArsenal) {
-  StartMatch(2, MatchRoom("GR", 300, 50, RoundStyle::OneMacht), With(Parts{.combat = true, .replication = true}));
+  StartMatch(2, MatchRoom("GR", 300, 50, RoundStyle::OneMacht), With(Contents{.combat = true, .replication = true}));
   JoinTeams({1, 2});
   sim.RunFor(1.0);
   auto* race = Find<zt_GunRace>(0);
@@ -90,7 +90,7 @@ TEST_F(AssembledMatch, GunRaceHandsTheNextWeaponToTheLocalArsenal) {
 TEST_F(AssembledMatch, ABotsKillOfThePlayerIsCreditedToTheBot) {
   auto room = MatchRoom("FFA", 300, 50, RoundStyle::OneMacht);
   room.Set(PropertiesKeys::WithBotsKey, platform::net::Value(true));
-  StartMatch(1, room, With(Parts{.combat = true, .replication = true, .bots = true}));
+  StartMatch(1, room, With(Contents{.combat = true, .replication = true, .bots = true}));
   JoinTeams({0});
   sim.RunFor(3.5);  // past the spawn protection
   zt_AIMananger* roster = On(0, [] { return zt_AIMananger::Instance(); });
@@ -134,14 +134,14 @@ std::vector<std::string> MainComponents(platform::GameObject& character) {
 
 TEST(DeviceAssemblyOrder, CharactersAreBuiltInTheOneOrderWhateverPartsAreChosen) {
   struct Case {
-    Parts parts;
+    Contents parts;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {Parts{.movement = true, .touchControls = true}, {"capsule", "legs", "gun link", "look"}},
-      {Parts{.combat = true, .movement = true}, {"health", "capsule", "legs"}},
-      {Parts{.combat = true, .replication = true, .bots = true}, {"health", "network"}},
-      {Parts::WholeMatch(), {"health", "network", "capsule", "legs", "gun link", "look"}},
+      {Contents{.movement = true, .touchControls = true}, {"capsule", "legs", "gun link", "look"}},
+      {Contents{.combat = true, .movement = true}, {"health", "capsule", "legs"}},
+      {Contents{.combat = true, .replication = true, .bots = true}, {"health", "network"}},
+      {Contents::WholeMatch(), {"health", "network", "capsule", "legs", "gun link", "look"}},
   };
   for (const Case& c : cases) {
     platform::Device device(platform::DeviceOptions{.name = "phone", .dataDir = match_test::ShippedDataDir()});

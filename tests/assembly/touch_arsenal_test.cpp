@@ -13,7 +13,7 @@ namespace {
 class TouchArsenalTest : public TouchTest {
  protected:
   TouchArsenalTest() : TouchTest(WithCombat()) {}
-  static zt_DeviceAssembly::Parts WithCombat() {
+  static zt_DeviceAssembly::Contents WithCombat() {
     auto parts = PhoneParts();
     parts.combat = true;
     return parts;

@@ -25,7 +25,7 @@ inline platform::net::Table BotRoom(const std::string& mode, const std::string& 
 inline match_test::MatchOptions BotOptions(bool fighting = false) {
   match_test::MatchOptions options;
   options.countdown = false;
-  options.parts = zt_DeviceAssembly::Parts{.combat = fighting, .movement = fighting, .bots = true};
+  options.parts = zt_DeviceAssembly::Contents{.combat = fighting, .movement = fighting, .bots = true};
   return options;
 }
 

@@ -15,7 +15,7 @@ class GunDamage : public match_test::MatchFixture {
  protected:
   void TwoPlayers(std::vector<int> teams) {
     match_test::MatchOptions options{.countdown = false};
-    options.parts = zt_DeviceAssembly::Parts{.combat = true};
+    options.parts = zt_DeviceAssembly::Contents{.combat = true};
     StartMatch(2, match_test::MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), options);
     JoinTeams(teams);
     // Past the spawn protection.

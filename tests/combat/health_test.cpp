@@ -20,7 +20,7 @@ using platform::net::Value;
 MatchOptions Combat(std::function<void(zt_GameData&)> tweak = {}) {
   MatchOptions options{.countdown = false};
   options.tweak = std::move(tweak);
-  options.parts = zt_DeviceAssembly::Parts{.combat = true};
+  options.parts = zt_DeviceAssembly::Contents{.combat = true};
   return options;
 }
 

@@ -17,7 +17,7 @@ using match_test::MatchRoom;
 
 MatchOptions Combat() {
   MatchOptions options{.countdown = false};
-  options.parts = zt_DeviceAssembly::Parts{.combat = true};
+  options.parts = zt_DeviceAssembly::Contents{.combat = true};
   return options;
 }
 

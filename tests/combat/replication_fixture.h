@@ -32,7 +32,7 @@ inline void AddCapsule(platform::GameObject& character) {
 inline match_test::MatchOptions CombatOptions() {
   match_test::MatchOptions o;
   o.countdown = false;
-  o.parts = zt_DeviceAssembly::Parts{.combat = true, .replication = true};
+  o.parts = zt_DeviceAssembly::Contents{.combat = true, .replication = true};
   o.setup = [](platform::Device& device) { device.AddBinding<zt_ICharacterContributor>(zt_MapScenes::CharacterContributor(AddCapsule)); };
   return o;
 }

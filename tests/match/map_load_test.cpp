@@ -105,7 +105,7 @@ TEST_F(MapSceneTest, BrokenMapIsLoggedAndThePlayerGoesBackToTheLobby) {
   map["SpawnPoints"] = json::array();
   scratch.WriteText("maps/Tiny", map.dump());
   platform::Device device = scratch.MakeDevice();
-  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{});
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents{});
   ASSERT_NE(device.scenes().Find("Tiny"), nullptr);
   device.LoadSceneNow("Tiny");
   EXPECT_TRUE(device.log().Contains(platform::LogLevel::Error, "The map 'Tiny' cannot be loaded: maps/Tiny.json: SpawnPoints: is empty"));

@@ -34,7 +34,7 @@ struct MatchOptions {
   // Applied to the device's settings before anything runs.
   std::function<void(zt_GameData&)> tweak;
   // What the device is assembled with.
-  zt_DeviceAssembly::Parts parts;
+  zt_DeviceAssembly::Contents parts;
   // Runs in the device's scope once it is assembled (test-only components, bindings, hooks...).
   std::function<void(platform::Device&)> setup;
 };

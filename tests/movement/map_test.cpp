@@ -21,7 +21,7 @@ using platform::Vec3;
 
 MatchOptions WithMovement() {
   MatchOptions options;
-  options.parts = zt_DeviceAssembly::Parts{.movement = true};
+  options.parts = zt_DeviceAssembly::Contents{.movement = true};
   return options;
 }
 
@@ -52,7 +52,7 @@ TEST_F(MapMovementTest, BothShippedMapsLoadWithTheirPhysicsWorld) {
   for (const std::string map : {"ArenaSmall", "Outpost"}) {
     SCOPED_TRACE(map);
     platform::Device d(platform::DeviceOptions{.name = map, .dataDir = match_test::ShippedDataDir()});
-    zt_DeviceAssembly::Assemble(d, zt_DeviceAssembly::Parts{.movement = true});
+    zt_DeviceAssembly::Assemble(d, zt_DeviceAssembly::Contents{.movement = true});
     d.LoadSceneNow(map);
     ASSERT_EQ(d.sceneName(), map);
     const auto data = d.Run([&] { return d.resources().TryLoad<zt_MapData>(MapResourceName(map)).value; });

@@ -57,7 +57,7 @@ class MovementTest : public ::testing::Test {
 
   MovementTest()
       : device(platform::DeviceOptions{.name = "phone", .dataDir = ShippedDataDir()}), scope(device) {
-    zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts{.match = false, .movement = true});
+    zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents{.match = false, .movement = true});
     device.scene().CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();
     zt_CursorState::Current().visible = false;  // the game holds the cursor, as in play
     impacts = zt_EventHandler::OnSmallImpact().Add([this] { ++smallImpacts; });

@@ -75,11 +75,11 @@ class TouchTest : public ::testing::Test {
   using Id = zt_TouchControlId;
 
   // A phone without the match's scenes: the test builds its scene by hand.
-  static zt_DeviceAssembly::Parts PhoneParts() {
-    return zt_DeviceAssembly::Parts{.match = false, .movement = true, .touchControls = true, .phone = true};
+  static zt_DeviceAssembly::Contents PhoneParts() {
+    return zt_DeviceAssembly::Contents{.match = false, .movement = true, .touchControls = true, .phone = true};
   }
 
-  explicit TouchTest(zt_DeviceAssembly::Parts parts = PhoneParts())
+  explicit TouchTest(zt_DeviceAssembly::Contents parts = PhoneParts())
       : device(platform::DeviceOptions{.name = "phone", .dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"}), scope(device) {
     zt_DeviceAssembly::Assemble(device, parts);
     device.scene().CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();

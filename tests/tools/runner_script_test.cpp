@@ -12,7 +12,7 @@ namespace {
 TEST(RunnerScriptTest, GoodSpecsNameADeviceByIndexOrNickname) {
   struct Case {
     MoveKind kind;
-    const char* spec;
+    const char* text;
     int device;
     double seconds;
   };
@@ -21,15 +21,15 @@ TEST(RunnerScriptTest, GoodSpecsNameADeviceByIndexOrNickname) {
       {MoveKind::Leave, "pLaYeR1@0", 0, 0.0}, {MoveKind::Join, "1@1e2", 1, 100.0}, {MoveKind::Leave, "02@7", 2, 7.0},
   };
   for (const auto& c : cases) {
-    const ScriptedMove m = ParseMove(c.kind, c.spec, 3);
-    EXPECT_EQ(m, (ScriptedMove{c.kind, c.device, c.seconds})) << c.spec;
+    const ScriptedMove m = ParseMove(c.kind, c.text, 3);
+    EXPECT_EQ(m, (ScriptedMove{c.kind, c.device, c.seconds})) << c.text;
   }
 }
 
 TEST(RunnerScriptTest, BadSpecsNameTheOptionTheValueAndWhatIsWrong) {
   struct Case {
     MoveKind kind;
-    const char* spec;
+    const char* text;
     const char* expected;
   };
   const Case cases[] = {
@@ -52,8 +52,8 @@ TEST(RunnerScriptTest, BadSpecsNameTheOptionTheValueAndWhatIsWrong) {
   };
   for (const auto& c : cases) {
     try {
-      ParseMove(c.kind, c.spec, 3);
-      ADD_FAILURE() << "accepted: " << c.spec;
+      ParseMove(c.kind, c.text, 3);
+      ADD_FAILURE() << "accepted: " << c.text;
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }

@@ -7,9 +7,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "soak.py")
-spec = importlib.util.spec_from_file_location("soak", SCRIPT)
-soak = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(soak)
+module_info = importlib.util.spec_from_file_location("soak", SCRIPT)
+soak = importlib.util.module_from_spec(module_info)
+module_info.loader.exec_module(soak)
 
 
 def device(index, presence="in room", winner="DELTA", bonus=0):

@@ -28,7 +28,7 @@ std::string StripMarkup(const std::string& text) {
 void SetUpMatchDevice(platform::Device& device) {
   // The runner enters the map straight from the room, as the lobby's direct join does.
   if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
-  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Parts::WholeMatch());
+  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents::WholeMatch());
 }
 
 std::vector<nlohmann::json> BotRows(platform::Device& device) {

@@ -96,8 +96,8 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   if (o.latencyMs < 0 || o.latencyMs > 2000) throw std::invalid_argument("--latency: must be between 0 and 2000 ms");
   if (o.jitterMs < 0 || o.jitterMs > 2000) throw std::invalid_argument("--jitter: must be between 0 and 2000 ms");
   if (!(o.loss >= 0.0 && o.loss < 1.0)) throw std::invalid_argument("--loss: " + std::to_string(o.loss) + " must be at least 0 and below 1");
-  for (const std::string& spec : joins) o.moves.push_back(ParseMove(MoveKind::Join, spec, o.players));
-  for (const std::string& spec : leaves) o.moves.push_back(ParseMove(MoveKind::Leave, spec, o.players));
+  for (const std::string& text : joins) o.moves.push_back(ParseMove(MoveKind::Join, text, o.players));
+  for (const std::string& text : leaves) o.moves.push_back(ParseMove(MoveKind::Leave, text, o.players));
   RunnerScript(o.moves, o.players);  // refuses moves that contradict each other
   return o;
 }

@@ -45,15 +45,15 @@ std::string Describe(const ScriptedMove& move) {
   return std::string(OptionOf(move.kind)) + " " + std::to_string(move.device) + "@" + Seconds(move.seconds);
 }
 
-ScriptedMove ParseMove(MoveKind kind, std::string_view spec, int players) {
-  const std::string context = std::string(OptionOf(kind)) + " \"" + std::string(spec) + "\"";
-  const auto at = spec.find('@');
-  if (at == std::string_view::npos || at == 0 || at + 1 == spec.size())
+ScriptedMove ParseMove(MoveKind kind, std::string_view text, int players) {
+  const std::string context = std::string(OptionOf(kind)) + " \"" + std::string(text) + "\"";
+  const auto at = text.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == text.size())
     throw std::invalid_argument(context + ": expected DEVICE@SECONDS, e.g. 1@30");
   ScriptedMove move;
   move.kind = kind;
-  move.device = ParseDevice(spec.substr(0, at), players, context);
-  const std::string_view seconds = spec.substr(at + 1);
+  move.device = ParseDevice(text.substr(0, at), players, context);
+  const std::string_view seconds = text.substr(at + 1);
   const auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), move.seconds);
   if (error != std::errc() || end != seconds.data() + seconds.size())
     throw std::invalid_argument(context + ": \"" + std::string(seconds) + "\" is not a number of seconds");

@@ -27,7 +27,7 @@ std::string Describe(const ScriptedMove& move);
 // "DEVICE@SECONDS": DEVICE is an index below `players` or a device's nickname (any case); SECONDS a
 // finite number of simulated seconds, at least 0. Throws std::invalid_argument naming the option
 // and the value.
-ScriptedMove ParseMove(MoveKind kind, std::string_view spec, int players);
+ScriptedMove ParseMove(MoveKind kind, std::string_view text, int players);
 
 class RunnerScript {
  public:

@@ -32,7 +32,7 @@ void ExpectRoundTrip(const R& record) {
 template <platform::net::RemoteCallRecord R>
 std::vector<std::string> FieldNames() {
   std::vector<std::string> names;
-  std::apply([&](const auto&... spec) { (names.emplace_back(spec.name), ...); }, R::Fields());
+  std::apply([&](const auto&... field) { (names.emplace_back(field.name), ...); }, R::Fields());
   return names;
 }
 
