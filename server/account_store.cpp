@@ -55,8 +55,8 @@ AccountStore::CreateResult AccountStore::Create(const Account& account, bool uni
     if (db_.Postgres()) {
       // Servers sharing the database would each find the address free and both insert it; the
       // lock makes the second wait for the first's commit, which its check then sees.
-      Statement lock(db_, "SELECT pg_advisory_xact_lock(hashtext('account e-mail ' || lower(?1)))");
-      lock.Bind(1, account.email).Run();
+      Statement email_lock(db_, "SELECT pg_advisory_xact_lock(hashtext('account e-mail ' || lower(?1)))");
+      email_lock.Bind(1, account.email).Run();
     }
     Statement taken(db_, db_.Sql("SELECT 1 FROM accounts WHERE email = ?1 COLLATE NOCASE",
                                  "SELECT 1 FROM accounts WHERE lower(email) = lower(?1)"));

@@ -156,7 +156,7 @@ TEST_F(HttpMethodTest, ChangesAreRefusedUnlessPosted) {
 // refuses the statement), so the HTTP layer refuses them for both, naming the field.
 TEST_F(HttpMethodTest, TextThatIsNotUtf8IsRefusedNamingTheField) {
   auto form = protocol::SaveStatisticsForm("alice", 50, 1, 900, alice_.session, kKey);
-  form.emplace_back("nick", "Al\xFFce");
+  form.emplace_back("nick", "Al\xFF" "ce");
   auto res = client_->Post("/zt_DataBase.php", protocol::EncodeForm(form), "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);
