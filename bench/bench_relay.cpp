@@ -116,19 +116,28 @@ void BM_RelayRooms(benchmark::State& state) {
     measuring = true;
     const auto start = Clock::now();
     const double length = 3.0;
-    std::vector<double> nextShot(players.size());
-    for (std::size_t i = 0; i < players.size(); ++i) nextShot[i] = static_cast<double>(i % kPlayers) / (kRate * kPlayers);
-    for (;;) {
-      const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      if (t >= length) break;
-      for (std::size_t i = 0; i < players.size(); ++i) {
-        if (t >= nextShot[i]) {
-          players[i]->client.Rpc(1, "Shot", RpcTarget::Others, {Value(Seconds()), Value(glm::vec3(1, 2, 3))});
-          nextShot[i] += 1.0 / kRate;
+    // The players are driven by a few threads, so that their own work does not show as the relay's delay.
+    const std::size_t drivers = std::min<std::size_t>(4, players.size());
+    std::vector<std::thread> threads;
+    for (std::size_t d = 0; d < drivers; ++d) {
+      threads.emplace_back([&, d] {
+        std::vector<double> nextShot(players.size());
+        for (std::size_t i = d; i < players.size(); i += drivers) nextShot[i] = static_cast<double>(i % kPlayers) / (kRate * kPlayers);
+        for (;;) {
+          const double t = std::chrono::duration<double>(Clock::now() - start).count();
+          if (t >= length) break;
+          for (std::size_t i = d; i < players.size(); i += drivers) {
+            if (t >= nextShot[i]) {
+              players[i]->client.Rpc(1, "Shot", RpcTarget::Others, {Value(Seconds()), Value(glm::vec3(1, 2, 3))});
+              nextShot[i] += 1.0 / kRate;
+            }
+            players[i]->client.Dispatch();
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        players[i]->client.Dispatch();
-      }
+      });
     }
+    for (auto& t : threads) t.join();
     measuring = false;
     const auto drain = Clock::now() + std::chrono::milliseconds(200);
     PumpUntil(players, [&] { return Clock::now() > drain; });
@@ -149,6 +158,6 @@ void BM_RelayRooms(benchmark::State& state) {
   state.counters["p99_ms"] = all.empty() ? 0 : all[all.size() * 99 / 100] * 1000;
   state.counters["bytes_per_player_s"] = seconds > 0 ? static_cast<double>(bytes) / seconds / static_cast<double>(players.size()) : 0;
 }
-BENCHMARK(BM_RelayRooms)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RelayRooms)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

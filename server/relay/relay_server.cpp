@@ -27,6 +27,8 @@ std::string PeerName(const ENetPeer* peer) {
 
 platform::net::ServiceSettings ServiceSettingsOf(const RelayOptions& options) {
   platform::net::ServiceSettings settings;
+  // The network is the weather: the service adds no latency or loss of its own.
+  settings.defaultWeather = platform::net::LinkWeather{.latency = 0, .jitter = 0, .loss = 0, .resendDelay = 0};
   settings.maxRooms = options.maxRooms;
   settings.maxPlayersPerRoom = options.maxPlayersPerRoom;
   return settings;
