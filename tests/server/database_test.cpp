@@ -22,6 +22,45 @@ TEST(DatabaseTest, NewFileGetsTheCurrentSchemaInWalMode) {
   EXPECT_EQ(JournalMode(db), "wal");
 }
 
+// Requests never copy the log into the file themselves: a thread of the database does, so the
+// file alone (without its log) soon holds what was written.
+TEST(DatabaseTest, WritesReachTheFileWithoutARequestCheckpointing) {
+  TempFolder folder;
+  const auto file = folder.Path() / "live.db";
+  Database db(file);
+  AccountStore store(db);
+  Account a;
+  a.login = "alice";
+  a.nick = "AliceNick";
+  a.password_hash = "x";
+  ASSERT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
+  const std::int64_t id = store.FindByLogin("alice")->id;
+  for (int i = 1; i <= 300; ++i) store.SetStatistics(id, i, 0, 0);
+  auto killsInFileAlone = [&] {
+    // A copy of the file without its log shows only what has been checkpointed.
+    const auto copy = folder.Path() / "copy.db";
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    std::int64_t kills = -1;
+    try {
+      if (sqlite3_open(copy.c_str(), &raw) == SQLITE_OK) {
+        Statement read(raw, "SELECT kills FROM accounts WHERE login = 'alice'");
+        if (read.Step()) kills = read.Int(0);
+      }
+    } catch (const DatabaseError&) {
+      // Not even the tables have reached the file yet.
+    }
+    sqlite3_close(raw);
+    return kills;
+  };
+  std::int64_t kills = -1;
+  for (int wait = 0; wait < 50 && kills != 300; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kills = killsInFileAlone();
+  }
+  EXPECT_EQ(kills, 300);
+}
+
 TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
   TempFolder folder;
   const auto file = folder.Path() / "old.db";
