@@ -49,7 +49,7 @@ class TempFolder {
 
 // Scenes the sign-in scene leads to whose contents belong to parts of the game not built yet.
 inline void RegisterPlaceholderScenes(platform::Device& device) {
-  for (const char* name : {"AdminPanel", "ClanMenu"}) device.scenes().Register(name, [] {});
+  device.scenes().Register("ClanMenu", [] {});
 }
 
 // A phone with the account client and the main menu it leads to, without the match.
