@@ -50,7 +50,9 @@ class AdminPanelTest : public AccountServerTest {
     ASSERT_TRUE(res);
     ASSERT_EQ(res->body, "success");
     VerifyLatestMail();
-    if (status != protocol::AccountStatus::NormalUser) ASSERT_TRUE(server::SetAccountStatus(config_database(), login, status));
+    if (status != protocol::AccountStatus::NormalUser) {
+      ASSERT_TRUE(server::SetAccountStatus(config_database(), login, status));
+    }
   }
   std::filesystem::path config_database() const { return folder_.Path() / "accounts.db"; }
 
@@ -81,6 +83,7 @@ class AdminPanelTest : public AccountServerTest {
     SignInOn(phone, login);
     phone.Run([&] { phone.Login()->LoadAdminPanel(); });
     EXPECT_TRUE(phone.driver->RunUntil([&] { return phone.device->sceneName() == "AdminPanel"; }));
+    phone.driver->RunFor(0.2);  // the scene's components start and send their requests
     EXPECT_TRUE(phone.driver->Settle());
     return phone;
   }
@@ -217,6 +220,7 @@ class RankingWindowTest : public AdminPanelTest {
       ranking.RankingPanel = scene.CreateObject("RankingPanel", &root.transform());
     });
     Run([this] { device_->LoadSceneNow("Rankings"); });
+    RunFor(0.2);
     EXPECT_TRUE(Settle());
     return device_->scene().FindObjectOfType<zt_RankingPro>();
   }

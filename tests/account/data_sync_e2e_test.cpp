@@ -104,13 +104,11 @@ TEST_F(DataSyncTest, ASaveStartedDuringAnotherIsSentWhenThatOneEnds) {
 }
 
 TEST_F(DataSyncTest, FriendChangesAreSavedOneByOne) {
-  Run([&] {
-    DataBase()->ChangeFriend("bobNick", true);
-    DataBase()->ChangeFriend("carol", true);
-    DataBase()->ChangeFriend("dave", true);
-    DataBase()->ChangeFriend("dave", false);
-  });
-  ASSERT_TRUE(Settle());
+  for (const auto& [name, add] : std::vector<std::pair<std::string, bool>>{
+           {"bobNick", true}, {"carol", true}, {"dave", true}, {"dave", false}}) {
+    Run([&] { DataBase()->ChangeFriend(name, add); });
+    ASSERT_TRUE(Settle());
+  }
   EXPECT_TRUE(Log().Contains("Friend list save in database!"));
   EXPECT_EQ(User().FriendList, (std::vector<std::string>{"bobNick", "carol"}));
   EXPECT_EQ(User().FriendsRevision, 4);
