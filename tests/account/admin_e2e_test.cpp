@@ -34,28 +34,6 @@ class AdminPanelTest : public AccountServerTest {
     OpenLoginScene();
   }
 
-  // Registered and activated over HTTP, as any client could; the status is the staff command's.
-  void MakeAccount(const std::string& login, protocol::AccountStatus status = protocol::AccountStatus::NormalUser,
-                   const std::string& nick = "", int score = 0) {
-    protocol::Registration r;
-    r.login = login;
-    r.nick = nick.empty() ? login + "Nick" : nick;
-    r.password = "secret1";
-    r.email = login + "@example.com";
-    r.score = score;
-    httplib::Client client("127.0.0.1", server_->Port());
-    auto res = client.Post(protocol::ScriptPath(protocol::kScriptRegister).c_str(),
-                           protocol::EncodeForm(protocol::RegisterForm(r, settings_->SecretKey)),
-                           "application/x-www-form-urlencoded");
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->body, "success");
-    VerifyLatestMail();
-    if (status != protocol::AccountStatus::NormalUser) {
-      ASSERT_TRUE(server::SetAccountStatus(config_database(), login, status));
-    }
-  }
-  std::filesystem::path config_database() const { return folder_.Path() / "accounts.db"; }
-
   Phone OpenPhone(const std::string& name) {
     Phone phone{MakeDevice(name), nullptr};
     phone.driver = std::make_unique<Driver>(*phone.device, [this] { SyncClock(); });
