@@ -329,5 +329,25 @@ TEST_F(SupportTicketTest, AForgedLineIsNotSent) {
   EXPECT_FALSE(support->ReplyWindow->activeSelf());
 }
 
+TEST(BanListReplyTest, OnlyTheMarkerLineIsSkipped) {
+  struct Case {
+    std::string reply;
+    std::vector<std::string> users;
+  };
+  const std::vector<Case> cases = {
+      {"result", {}},
+      {"result\n", {}},
+      {"result\nana|resulted in a ban for spam|1.2.3.4|bossNick", {"ana"}},
+      {"result\nresultant|cheat||Anti-Cheat\nbo|x||Anti-Cheat", {"resultant", "bo"}},
+      {"result\r\nana|spam||boss\r\n\nshort|line\n", {"ana"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> users;
+    for (const auto& entry : zt_BanSystem::ParseBanList(c.reply)) users.push_back(entry.User);
+    EXPECT_EQ(users, c.users) << c.reply;
+  }
+  EXPECT_EQ(zt_BanSystem::ParseBanList("result\nana|resulted in a ban|1.2.3.4|bossNick")[0].Reason, "resulted in a ban");
+}
+
 }  // namespace
 }  // namespace account_test

@@ -242,6 +242,30 @@ TEST_F(FriendsTest, TheTwentySixthFriendIsRefused) {
   EXPECT_EQ(std::count(stored.begin(), stored.end(), '/'), 24) << stored;
 }
 
+TEST_F(FriendsTest, TheWaitingRoomAddButtonShowsOnlyWhereAnAddWouldWork) {
+  platform::Device& phone = AddPhone("phone");
+  SignInAndEnterLobby(phone, "alice");
+  Type(phone, "bobNick");
+  ASSERT_TRUE(Settle());
+  // A waiting-room row of `nick`, started in the lobby scene: whether its button shows.
+  auto shows = [&](const std::string& nick, bool local) {
+    platform::GameObject& row = phone.scene().CreateObject("WaitingRow" + nick);
+    platform::GameObject& button = phone.scene().CreateObject("AddFriendButton", &row.transform());
+    auto& ui = row.AddComponent<zt_WaitingPlayerUIPro>();
+    ui.AddFriendButton = button;
+    ui.PlayerNickName = nick;
+    ui.IsLocalPlayer = local;
+    RunSim([] { return false; }, 0.05);
+    return button.activeSelf();
+  };
+  EXPECT_TRUE(shows("carol", false));
+  EXPECT_FALSE(shows("aliceNick", true)) << "the local player";
+  EXPECT_FALSE(shows("bobNick", false)) << "already a friend";
+  for (int i = 0; i < 24; ++i) Type(phone, "friend" + std::to_string(i));
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(shows("dave", false)) << "25 friends leave no slot";
+}
+
 TEST_F(FriendsTest, BadNamesAndDuplicatesAreRefusedOnThePhone) {
   platform::Device& phone = AddPhone("phone");
   SignInAndEnterLobby(phone, "alice");
