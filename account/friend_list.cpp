@@ -59,23 +59,23 @@ void zt_FriendList::Awake() {
   DataBase = zt_DataBase::Instance();
   auto& relay = zt_NetworkCallbacks::Instance();
   platform::Ref<zt_FriendList> self(*this);
-  subscriptions_.push_back(relay.onFriendListUpdate.Add([self](const std::vector<platform::net::FriendInfo>& list) {
+  onFriends_ = relay.onFriendListUpdate.Add([self](const std::vector<platform::net::FriendInfo>& list) {
     if (auto* s = self.get()) s->OnFriendListUpdate(list);
-  }));
-  subscriptions_.push_back(relay.onJoinedLobby.Add([self] {
+  });
+  onLobby_ = relay.onJoinedLobby.Add([self] {
     auto* s = self.get();
     if (!s) return;
     s->GetFriendsStore();
     s->StartRefresh();
     if (auto* ui = s->FriendUI.get())
       if (auto* panel = ui->Panel.get()) panel->SetActive(true);
-  }));
-  subscriptions_.push_back(relay.onJoinedRoom.Add([self] {
+  });
+  onRoom_ = relay.onJoinedRoom.Add([self] {
     if (auto* s = self.get()) s->CancelInvoke("UpdateList");
-  }));
-  subscriptions_.push_back(relay.onDisconnected.Add([self](platform::net::DisconnectCause) {
+  });
+  onDisconnected_ = relay.onDisconnected.Add([self](platform::net::DisconnectCause) {
     if (auto* s = self.get()) s->CancelInvoke("UpdateList");
-  }));
+  });
   if (Connected()) {
     GetFriendsStore();
     StartRefresh();
@@ -84,14 +84,10 @@ void zt_FriendList::Awake() {
 
 void zt_FriendList::OnDestroy() {
   auto& relay = zt_NetworkCallbacks::Instance();
-  // The four lists of Awake, in its order; removing an id a list does not hold is harmless.
-  for (auto s : subscriptions_) {
-    relay.onFriendListUpdate.Remove(s);
-    relay.onJoinedLobby.Remove(s);
-    relay.onJoinedRoom.Remove(s);
-    relay.onDisconnected.Remove(s);
-  }
-  subscriptions_.clear();
+  relay.onFriendListUpdate.Remove(onFriends_);
+  relay.onJoinedLobby.Remove(onLobby_);
+  relay.onJoinedRoom.Remove(onRoom_);
+  relay.onDisconnected.Remove(onDisconnected_);
 }
 
 void zt_FriendList::StartRefresh() {

@@ -62,7 +62,8 @@ class zt_FriendList : public platform::Component {
   // Through the account service when signed in; then `onStored` adopts its answer.
   void Apply(const std::string& name, bool add);
 
-  std::vector<platform::Subscription> subscriptions_;
+  // Each list numbers its own subscriptions, so each is kept with its list.
+  platform::Subscription onFriends_, onLobby_, onRoom_, onDisconnected_;
 };
 
 class zt_FriendInfo : public platform::Component {

@@ -133,6 +133,10 @@ TEST_F(AdminPanelTest, AnAdminBansAPlayerWhoIsSentBackAndSeesWhyAtTheNextStart) 
   EXPECT_NE(LogLine(), "Sign In success!");
   Search(staff, "ivan");
   EXPECT_EQ(panel->ScoreText->text(), "<b>Score:</b> 0") << "the refused save stored nothing";
+  // A banned account looked up: only the unban control, no status button.
+  EXPECT_TRUE(Shown(panel->BanUI[2]));
+  EXPECT_FALSE(Shown(panel->BanUI[0]) || Shown(panel->BanUI[1]));
+  for (auto& button : panel->StatusButtons) EXPECT_FALSE(platform::ui::IsVisible(button.get()));
 }
 
 TEST_F(AdminPanelTest, UnbanAndStatusChangesWorkForAnAdminOnly) {
@@ -347,6 +351,21 @@ TEST(BanListReplyTest, OnlyTheMarkerLineIsSkipped) {
     EXPECT_EQ(users, c.users) << c.reply;
   }
   EXPECT_EQ(zt_BanSystem::ParseBanList("result\nana|resulted in a ban|1.2.3.4|bossNick")[0].Reason, "resulted in a ban");
+}
+
+TEST(TicketListReplyTest, ShortLinesAndShortRecordsAreSkipped) {
+  const auto tickets = zt_SupportTicketManager::ParseTickets(
+      "Help|my coins||7|ivanNick\n"
+      "ab\n"
+      "\n"
+      "Four|fields|only|8\n"
+      "Bad id|text||x|joe\n"
+      "Again|answered text|done|9|joe\n");
+  ASSERT_EQ(tickets.size(), 2U);
+  EXPECT_EQ(tickets[0].Title, "Help");
+  EXPECT_EQ(tickets[0].ID, 7);
+  EXPECT_EQ(tickets[0].User, "ivanNick");
+  EXPECT_EQ(tickets[1].Reply, "done");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "account/friend_list.h"
+#include "match/network_callbacks.h"
 #include "platform/sim/simulation.h"
 #include "platform/web/web_service.h"
 
@@ -197,6 +198,10 @@ TEST_F(FriendsTest, AFriendAddedOnOnePhoneIsThereAfterSigningInOnAnother) {
 
 TEST_F(FriendsTest, ReturningToTheLobbyLoadsTheSameListAgain) {
   platform::Device& phone = AddPhone("phone");
+  // Another listener of the lobby notice, subscribed before the friend list: a list that goes
+  // away with its scene must take only its own subscriptions with it.
+  int lobbyJoins = 0;
+  phone.Run([&] { zt_NetworkCallbacks::Instance().onJoinedLobby.Add([&] { ++lobbyJoins; }); });
   SignInAndEnterLobby(phone, "alice");
   Type(phone, "bobNick");
   Type(phone, "carol");
@@ -207,6 +212,7 @@ TEST_F(FriendsTest, ReturningToTheLobbyLoadsTheSameListAgain) {
     EnterLobby(phone);
     EXPECT_EQ(List(phone)->Friends, (std::vector<std::string>{"bobNick", "carol"})) << "return " << i + 1;
   }
+  EXPECT_EQ(lobbyJoins, 4);
   EXPECT_EQ(StoredFriends("alice"), "bobNick/carol");
 }
 
