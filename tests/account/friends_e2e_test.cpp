@@ -203,7 +203,9 @@ TEST_F(FriendsTest, ReturningToTheLobbyLoadsTheSameListAgain) {
   int lobbyJoins = 0;
   phone.Run([&] { zt_NetworkCallbacks::Instance().onJoinedLobby.Add([&] { ++lobbyJoins; }); });
   SignInAndEnterLobby(phone, "alice");
+  // One after the other: two adds in flight together are stored in the order they arrive.
   Type(phone, "bobNick");
+  ASSERT_TRUE(Settle());
   Type(phone, "carol");
   ASSERT_TRUE(Settle());
   for (int i = 0; i < 3; ++i) {
