@@ -105,6 +105,32 @@ CREATE TABLE rate_events (
 CREATE INDEX rate_events_key ON rate_events (rate_key, happened_at);
 CREATE INDEX rate_events_time ON rate_events (happened_at);
 )sql",
+    R"sql(
+CREATE TABLE staff_actions (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  staff_id   INTEGER NOT NULL,
+  staff_nick TEXT NOT NULL,
+  action     TEXT NOT NULL,
+  target_id  INTEGER NOT NULL,
+  detail     TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE tickets (
+  id          INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id  INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  title       TEXT NOT NULL,
+  message     TEXT NOT NULL,
+  reply       TEXT NOT NULL DEFAULT '',
+  answered_by INTEGER,
+  created_at  INTEGER NOT NULL,
+  answered_at INTEGER,
+  closed_at   INTEGER
+);
+CREATE INDEX tickets_account ON tickets (account_id, closed_at);
+CREATE INDEX tickets_open ON tickets (closed_at, answered_at);
+ALTER TABLE accounts ADD COLUMN friends_revision INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX accounts_ranking ON accounts (status, score DESC, id);
+)sql",
 };
 
 // The same steps in PostgreSQL's words: its integers are 64 bits only as BIGINT, bytes are

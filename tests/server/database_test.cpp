@@ -79,8 +79,8 @@ TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
         "CREATE INDEX accounts_email ON accounts (email COLLATE NOCASE);"
         "CREATE TABLE bans (account_id INTEGER PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,"
         " reason TEXT NOT NULL, ip TEXT NOT NULL, banned_by TEXT NOT NULL, created_at INTEGER NOT NULL);"
-        "INSERT INTO accounts (login, nick, password_hash, kills, verified, created_at)"
-        " VALUES ('old', 'OldNick', 'x', 77, 1, 0);"
+        "INSERT INTO accounts (login, nick, password_hash, kills, friends, verified, created_at)"
+        " VALUES ('old', 'OldNick', 'x', 77, 'ann/bo', 1, 0);"
         "PRAGMA user_version = 1;";
     ASSERT_EQ(sqlite3_exec(raw, v1, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
@@ -93,6 +93,10 @@ TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
   EXPECT_EQ(old->kills, 77);
   store.CreateSession(TokenDigest("t"), old->id, 100);
   EXPECT_TRUE(store.UseSession(TokenDigest("t"), 100, 10)) << "the tables of the second step exist";
+  const FriendOutcome friends = store.ChangeFriend(old->id, "cy", true, 25);
+  EXPECT_EQ(friends.friends, "ann/bo/cy") << "the list stored before single changes is kept";
+  EXPECT_EQ(friends.revision, 1);
+  EXPECT_TRUE(store.OpenTicket(old->id, "title", "message", 0)) << "the tables of the fourth step exist";
 }
 
 TEST(DatabaseTest, BadFilesAreRefusedNamingTheFile) {
