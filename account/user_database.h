@@ -11,6 +11,7 @@
 #include "account/login_user_info.h"
 #include "platform/core/component.h"
 #include "platform/core/multicast.h"
+#include "platform/core/sequence.h"
 #include "platform/web/http_client.h"
 
 // What became of one statistics save: a caller (the leave-match fade, a test) can watch it.
@@ -60,6 +61,12 @@ class zt_DataBase : public platform::Component {
 
   void SaveFriendList(const std::vector<std::string>& names);
 
+  // Sends a match's score to the account's clan. The service credits at most what the stored
+  // score gained since the last credit, so this waits for a statistics save in flight.
+  void SetClanScore(int newScore);
+  // The balance the service answered with after a change it charged itself (a clan founded).
+  void AdoptCoins(int balance);
+
   void BanComprobation();
   void BanLocalUser(const std::string& reason);
 
@@ -91,6 +98,7 @@ class zt_DataBase : public platform::Component {
   void QueueCoins(CoinChange change);
   void SendNextCoins();
   void OnCoinsSaved(std::shared_ptr<LoginUserInfo> user, CoinChange change, const platform::HttpResult& result);
+  platform::Sequence ClanScoreSequence(std::shared_ptr<LoginUserInfo> user, int score);
 
   std::shared_ptr<zt_SaveTicket> queuedStatistics_;
   bool trackingTime_ = false;

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace server {
 
@@ -99,7 +100,8 @@ AccountService::AccountService(const ServerConfig& config, AccountStore& store, 
       hasher_(config.password_cost),
       limiter_(store, config.sign_in_limits),
       dummy_hash_(hasher_.Hash(NewToken())),
-      public_url_(config.public_url) {}
+      public_url_(config.public_url),
+      clans_(config, store) {}
 
 std::string AccountService::HashPassword(std::string_view password) const {
   if (config_.work_hook) config_.work_hook("password-hash");
@@ -119,7 +121,8 @@ std::optional<Session> AccountService::UseSession(std::string_view token) {
 bool AccountService::IsScript(std::string_view script) {
   for (std::string_view known : {protocol::kScriptInit, protocol::kScriptLogin, protocol::kScriptRegister,
                                  protocol::kScriptChangePassword, protocol::kScriptResetPassword,
-                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan}) {
+                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan,
+                                 protocol::kScriptClans}) {
     if (script == known) return true;
   }
   return false;
@@ -129,6 +132,7 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
   try {
     if (config_.work_hook) config_.work_hook(request.script);
     if (request.script == protocol::kScriptInit) return {200, Init(request)};
+    if (request.script == protocol::kScriptClans) return {200, clans_.Handle(request.fields)};
     const Fields fields(request.fields);
     if (request.script == protocol::kScriptLogin) return {200, Login(fields, request)};
     if (request.script == protocol::kScriptRegister) return {200, Register(fields, request)};
@@ -245,8 +249,7 @@ std::string AccountService::Login(const Fields& f, const ScriptRequest& request)
   record.friends = account->friends;
   record.coins = static_cast<std::int32_t>(account->coins);
   record.saved_ip = account->ip;
-  record.clan_id = account->clan_id;
-  record.clan_invitations = account->clan_invites;
+  std::tie(record.clan_id, record.clan_invitations) = clans_.SignInFields(account->id);
   record.purchases = account->purchases;
   record.session = token;
   return protocol::FormatSignInReply(record);
