@@ -488,13 +488,13 @@ ScoreOutcome ClanStore::AddScore(std::int64_t clan_id, std::int64_t account, std
     Statement find(db_, "SELECT score_base FROM clan_members WHERE account_id = ?1");
     base = find.Bind(1, account).Step() ? find.Int(0) : *score;
   }
-  // What the match added to the account's stored total, and only once: the base moves on by
-  // what is credited, so the same match sent again finds nothing left.
+  // What the account's stored total gained since the last credit, and only once: a credit moves
+  // the base to the stored total, so the same match sent again finds nothing left.
   const std::int64_t open = std::max<std::int64_t>(0, *score - base);
   const std::int64_t credited = std::min({value, open, kMaxClanScore - clan.score});
   if (credited > 0) {
-    Statement member(db_, "UPDATE clan_members SET score_base = score_base + ?1 WHERE account_id = ?2");
-    member.Bind(1, credited).Bind(2, account).Run();
+    Statement member(db_, "UPDATE clan_members SET score_base = ?1 WHERE account_id = ?2");
+    member.Bind(1, *score).Bind(2, account).Run();
     Statement update(db_, "UPDATE clans SET score = score + ?1 WHERE id = ?2");
     update.Bind(1, credited).Bind(2, clan_id).Run();
   }

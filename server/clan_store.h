@@ -108,7 +108,8 @@ class ClanStore {
   ClanRefusal ChangeRank(std::int64_t clan_id, std::int64_t acting, const std::vector<protocol::ClanMemberEntry>& members);
   ClanRefusal ChangeSettings(std::int64_t clan_id, std::int64_t acting, const protocol::ClanSettings& settings,
                              std::string_view description);
-  // Adds at most what the account's stored score gained since its last credit.
+  // Adds at most what the account's stored score gained since its last credit; a credit spends
+  // the whole gain.
   ScoreOutcome AddScore(std::int64_t clan_id, std::int64_t account, std::int64_t value);
 
  private:

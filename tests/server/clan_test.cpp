@@ -419,7 +419,10 @@ TEST_F(ClanTest, TheClanScoreIsCappedByWhatTheStoredScoreGainedAndCountsOnce) {
   EXPECT_EQ(Tables(), before);
   ASSERT_EQ(Post(protocol::kScriptDataBase, protocol::SaveStatisticsForm("leader", 4, 1, 200, leader.session, kKey)), "success");
   EXPECT_EQ(Clan(forms::AddScore(clan, 30, leader.session, kKey)), "done|30|180");
-  EXPECT_EQ(Clan(forms::AddScore(clan, 30, leader.session, kKey)), "done|20|200") << "what was left of that match";
+  EXPECT_EQ(Clan(forms::AddScore(clan, 30, leader.session, kKey)), "done|0|180") << "a credit spends the whole gain";
+  ASSERT_EQ(Post(protocol::kScriptDataBase, protocol::SaveStatisticsForm("leader", 4, 1, 100, leader.session, kKey)), "success");
+  ASSERT_EQ(Post(protocol::kScriptDataBase, protocol::SaveStatisticsForm("leader", 5, 1, 210, leader.session, kKey)), "success");
+  EXPECT_EQ(Clan(forms::AddScore(clan, 50, leader.session, kKey)), "done|10|190") << "a total that fell and rose again";
 }
 
 TEST_F(ClanTest, SettingsAreTheCommandersAndLeadersAndReadBack) {
