@@ -72,6 +72,8 @@ struct Phone {
       return (!web || web->InFlight() == 0) && (!m || m->PendingRequests() == 0) && (!mine || !mine->isReading()) &&
              (!search || !search->isSearching) && (!creation || !creation->isRequesting);
     });
+    // Replies are delivered between frames: one more frame carries out what they started.
+    driver->Tick();
     if (!quiet) {
       auto* web = platform::WebService::Find(*device);
       zt_ClanManager* m = Manager();

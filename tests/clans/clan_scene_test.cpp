@@ -254,5 +254,62 @@ TEST_F(ClanDevicesTest, TheSignInReadsTheClanAndTheMatchsClanScoreReachesItOnce)
   EXPECT_EQ(score(), "150") << "the same match sent again adds nothing";
 }
 
+
+TEST_F(ClanDevicesTest, InvitationsAreListedDeclinedToAnEmptyListAndAccepted) {
+  const auto a = Account("alpha", 1500);
+  const auto b = Account("bravo", 1500);
+  const std::int64_t first = Found(a, "First Call", false);
+  const std::int64_t second = Found(b, "Second Call", false);
+  const auto guest = Account("guest");
+  ASSERT_EQ(Clan(forms::Invite(first, "guestNick", a.session, key_)), "done");
+  ASSERT_EQ(Clan(forms::Invite(second, "guestNick", b.session, key_)), "done");
+
+  Phone& phone = PhoneOf("guest");
+  EXPECT_EQ(phone.User().Clan->MyInvitations, (std::vector<int>{static_cast<int>(first), static_cast<int>(second)}));
+  auto rows = [&] {
+    std::vector<zt_ClanJoinRequestUI*> list;
+    for (const auto& row : phone.Manager()->cacheInvitations)
+      if (row) list.push_back(row->GetComponent<zt_ClanJoinRequestUI>());
+    return list;
+  };
+  ASSERT_EQ(rows().size(), 2U);
+  EXPECT_EQ(rows()[0]->NameText->text(), "First Call");
+  EXPECT_EQ(rows()[0]->ScoreText->text(), "SCORE: <b>0</b>");
+
+  // The details of an inviting private clan offer the invitation's buttons, not a request.
+  phone.Run([&] { zt_ClanSearch::Instance()->DoSearch("Second Call", true); });
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_TRUE(phone.Manager()->InvitationsButtons->activeSelf());
+  EXPECT_FALSE(platform::ui::IsVisible(phone.Manager()->RequestJoinButton.get()));
+
+  platform::Ref<platform::GameObject> firstRow(rows()[0]->gameObject());
+  phone.Run([&] { firstRow->GetComponent<zt_ClanJoinRequestUI>()->DenyClanInvitation(); });
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_FALSE(firstRow) << "the declined row is gone";
+  EXPECT_EQ(phone.User().Clan->MyInvitations, (std::vector<int>{static_cast<int>(second)}));
+  EXPECT_EQ(SignInOverHttp("guest").clan_invitations, std::to_string(second) + ",");
+
+  // Accepted from its row: the clan is read again by name and becomes the player's.
+  phone.Run([&] { rows().back()->AcceptClanInvitation(); });
+  ASSERT_TRUE(phone.RunUntil([&] { return phone.Manager()->CurrentWindow() == 1; }));
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_TRUE(phone.User().Clan->haveClan);
+  EXPECT_EQ(phone.User().Clan->ID, second);
+  EXPECT_EQ(phone.User().Clan->MembersCount(), 2) << "the record found by the search";
+  EXPECT_EQ(phone.Manager()->CurrentWindow(), 1);
+  EXPECT_EQ(phone.MyClan()->MemberRows().size(), 2U);
+  EXPECT_EQ(Members(second).back(), (ClanMemberEntry{guest.id, ClanRole::Member}));
+  EXPECT_EQ(SignInOverHttp("guest").clan_invitations, "");
+}
+
+TEST_F(ClanDevicesTest, TheSceneSendsAPlayerWithoutAccountToTheSignIn) {
+  auto device = std::make_unique<platform::Device>(platform::DeviceOptions{.name = "stranger", .dataDir = account_test::DataDir()});
+  zt_DeviceAssembly::Assemble(*device, zt_DeviceAssembly::Contents{.match = false, .account = true, .clans = true});
+  Driver driver(*device);
+  device->Run([&] { device->LoadSceneNow("ClanMenu"); });
+  ASSERT_TRUE(driver.RunUntil([&] { return device->scene().FindObjectOfType<zt_LoginPro>(true) != nullptr; }))
+      << "no user-data service: the sign-in scene";
+}
+
 }  // namespace
 }  // namespace clan_test
