@@ -22,6 +22,8 @@ constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr int kTopClans = 50;
 // ID lists that a client may send: a clan's open requests or a player's invitations.
 constexpr std::size_t kMaxListCharacters = 4096;
+// As many as a clan keeps open requests: more names nothing a client shows.
+constexpr std::size_t kMaxListIds = 100;
 
 struct ClanRefused {
   std::string reply;
@@ -86,7 +88,7 @@ class ClanService::Fields {
   }
   std::vector<std::int64_t> IdList(std::string_view name) const {
     auto ids = ParseLooseIds(Text(name, kMaxListCharacters));
-    if (!ids) Refuse(std::string(texts::kBadValue) + std::string(name));
+    if (!ids || ids->size() > kMaxListIds) Refuse(std::string(texts::kBadValue) + std::string(name));
     return *ids;
   }
   std::vector<ClanMemberEntry> MemberList(std::string_view name) const {

@@ -41,6 +41,17 @@ TEST_F(ClanDevicesTest, APlayerWithExactlyThePriceFoundsAClanAndIsItsLeader) {
   EXPECT_EQ(Clan(forms::Found("Second", "Again.", rich.id, {}, session, key_)), "You are in a clan already: leave it first");
   EXPECT_EQ(StoredCoins(rich.id), 0);
   EXPECT_EQ(ClanCount(), 1);
+
+  // In the same run, without a new sign-in, the next match's score reaches the new clan.
+  zt_IAccountLink* link = phone.Run([] { return zt_AccountLink::Current(); });
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(phone.Run([&] { return link->ClanName(); }), std::optional<std::string>("Night Owls"));
+  phone.Run([&] {
+    link->SaveData(200, 1, 0);
+    link->SetClanScore(200);
+  });
+  ASSERT_TRUE(phone.RunUntil([&] { return phone.device->log().Contains("Clan Score update"); }));
+  EXPECT_EQ(protocol::SplitFields(Clan(forms::ReadClan(clan, key_)))[5], "200");
 }
 
 TEST_F(ClanDevicesTest, FoundingWithTooFewCoinsOnTheServiceIsRefusedAndChargesNothing) {
@@ -309,6 +320,47 @@ TEST_F(ClanDevicesTest, TheSceneSendsAPlayerWithoutAccountToTheSignIn) {
   device->Run([&] { device->LoadSceneNow("ClanMenu"); });
   ASSERT_TRUE(driver.RunUntil([&] { return device->scene().FindObjectOfType<zt_LoginPro>(true) != nullptr; }))
       << "no user-data service: the sign-in scene";
+}
+
+
+TEST_F(ClanDevicesTest, TheLeaderInvitesByNickAndEditsTheSettings) {
+  const auto leader = Account("leader", 1500);
+  const std::int64_t clan = Found(leader, "Editors", true);
+  Account("guest");
+  Phone& phone = PhoneOf("leader");
+  OpenOwnClan(phone);
+  zt_MyClan* mine = phone.MyClan();
+  EXPECT_EQ(mine->StateText->text(), "<b>STATE:</b> PUBLIC");
+  EXPECT_EQ(mine->InvitationText->text(), "<b>INVITATIONS:</b> ALL");
+  EXPECT_TRUE(mine->StatePrivateButton->interactable());
+  EXPECT_FALSE(mine->StatePublicButton->interactable());
+
+  phone.Manager()->InviteInputField->SetText("");
+  phone.Click("InviteButton");
+  EXPECT_EQ(phone.Manager()->InviteLogText->text(), "Player Nick Name can't be empty");
+  phone.Manager()->InviteInputField->SetText("guestNick");
+  phone.Click("InviteButton");
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_EQ(phone.Manager()->InviteLogText->text(), "<color=green>Player Invited</color>");
+  EXPECT_EQ(SignInOverHttp("guest").clan_invitations, std::to_string(clan) + ",");
+  phone.Click("InviteButton");
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_EQ(phone.Manager()->InviteLogText->text(), "This player has been invited already") << "the service's answer, shown";
+
+  phone.Click("EditButton");
+  EXPECT_TRUE(mine->EditInfoUI->activeSelf());
+  mine->DescriptionInput->SetText("By invitation only; be kind.");
+  phone.Click("StatePrivateButton");
+  phone.Click("InvitationOLButton");
+  phone.Click("SaveButton");
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_FALSE(mine->EditInfoUI->activeSelf());
+  EXPECT_EQ(mine->StateText->text(), "<b>STATE:</b> PRIVATE");
+  EXPECT_EQ(mine->InvitationText->text(), "<b>INVITATIONS:</b> ONLY LEADER");
+  const auto fields = protocol::SplitFields(Clan(forms::ReadClan(clan, key_)));
+  ASSERT_EQ(fields.size(), 8U);
+  EXPECT_EQ(fields[6], "0,0,");
+  EXPECT_EQ(fields[7], "By invitation only; be kind.");
 }
 
 }  // namespace

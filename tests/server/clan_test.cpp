@@ -403,6 +403,8 @@ TEST_F(ClanTest, TheTopListShowsAClanNamedEmptyAndTheEmptyAnswerOnlyWithoutClans
   EXPECT_EQ(Clan(forms::MemberNames(bClan, kKey)), std::to_string(b.id) + "|bravoNick");
   EXPECT_EQ(Clan(forms::RequestNames({a.id, 999999, b.id}, kKey)),
             "yes|alphaNick," + std::to_string(a.id) + "|bravoNick," + std::to_string(b.id));
+  EXPECT_EQ(Clan(forms::RequestNames(std::vector<std::int64_t>(101, a.id), kKey)), std::string(texts::kBadValue) + "userID")
+      << "no more names than a clan keeps requests";
 }
 
 TEST_F(ClanTest, TheClanScoreIsCappedByWhatTheStoredScoreGainedAndCountsOnce) {
