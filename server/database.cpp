@@ -97,6 +97,14 @@ CREATE TABLE health (
 );
 )sql",
     R"sql(
+CREATE TABLE rate_events (
+  rate_key    TEXT NOT NULL,
+  happened_at INTEGER NOT NULL
+);
+CREATE INDEX rate_events_key ON rate_events (rate_key, happened_at);
+CREATE INDEX rate_events_time ON rate_events (happened_at);
+)sql",
+    R"sql(
 CREATE TABLE clans (
   id             INTEGER PRIMARY KEY AUTOINCREMENT,
   name           TEXT NOT NULL,
