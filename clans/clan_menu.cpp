@@ -410,6 +410,8 @@ void zt_ClanManager::AcceptJoinRequest(int id, std::function<void()> callback) {
        [clan, remaining, callback = std::move(callback)](zt_ClanManager& self, const std::string& reply) {
          if (!proto::HasMarker(reply, proto::kMarkerDone)) {
            Log().Warning(reply);
+           // A list gone stale (a request came or went meanwhile) is read again.
+           self.RefreshOwnClan();
            return;
          }
          clan->ClanJoinRequests = remaining;
@@ -426,15 +428,21 @@ void zt_ClanManager::DenyUserJoinRequest(int id, std::function<void()> callback)
   const std::vector<int> remaining = Without(ClanInfo->ClanJoinRequests, id);
   auto clan = ClanInfo;
   Send(forms::DenyRequest(clan->ID, Ids(remaining), user->Session, settings->SecretKey),
-       [clan, remaining, callback = std::move(callback)](zt_ClanManager&, const std::string& reply) {
+       [clan, remaining, callback = std::move(callback)](zt_ClanManager& self, const std::string& reply) {
          if (!proto::HasMarker(reply, proto::kMarkerDone)) {
            Log().Warning(reply);
+           self.RefreshOwnClan();
            return;
          }
          clan->ClanJoinRequests = remaining;
          Log().Info("Request update.");
          if (callback) callback();
        });
+}
+
+void zt_ClanManager::RefreshOwnClan() {
+  if (MyClanWindow)
+    if (auto* mine = MyClanWindow->GetComponent<zt_MyClan>()) mine->Refresh();
 }
 
 void zt_ClanManager::AcceptClanInvitation() {
@@ -750,7 +758,11 @@ platform::Sequence zt_ClanCreation::CreateSequence(std::string name, std::string
 // ---- own clan ----------------------------------------------------------------------------------
 
 void zt_MyClan::OnEnable() {
-  if (zt_DataBase::Instance() && !initialized && !reading_) StartSequence(ReadOwnClan());
+  if (zt_DataBase::Instance() && !initialized && !reading_) {
+    // Busy from the start, not from the sequence's first step a frame later.
+    reading_ = true;
+    StartSequence(ReadOwnClan());
+  }
 }
 
 void zt_MyClan::OnDisable() {
@@ -781,8 +793,11 @@ platform::Sequence zt_MyClan::ReadOwnClan() {
   auto user = LocalUser();
   const zt_LoginProDataBase* settings = Settings();
   zt_ClanManager* manager = zt_ClanManager::Instance();
-  if (!user || !settings || !manager || !user->Clan) co_return;
   reading_ = true;
+  if (!user || !settings || !manager || !user->Clan) {
+    reading_ = false;
+    co_return;
+  }
   manager->ShowOverlay(true);
   const std::string url = settings->GetUrl(URLType::Clans);
   auto call = zt_Web::Post(url, forms::ReadClan(user->Clan->ID, settings->SecretKey));
@@ -881,7 +896,10 @@ void zt_MyClan::ClearCacheUI() { DestroyRows(cacheInstanceUI); }
 void zt_MyClan::Refresh() {
   ClearCacheUI();
   if (zt_ClanManager* manager = zt_ClanManager::Instance()) manager->ClanInfo = std::make_shared<zt_ClanInfo>();
-  if (!reading_) StartSequence(ReadOwnClan());
+  if (!reading_) {
+    reading_ = true;
+    StartSequence(ReadOwnClan());
+  }
 }
 
 void zt_MyClan::KickMember(const zt_ClanInfo::ClanMember& member, bool self) {

@@ -116,6 +116,8 @@ class zt_ClanManager : public platform::Component {
   // Requests of this scene still waiting for their answer.
   int PendingRequests() const { return pending_; }
   void ShowOverlay(bool show);
+  // Reads the own clan again into the own-clan window.
+  void RefreshOwnClan();
 
   void Awake() override;
   void Start() override;

@@ -235,6 +235,14 @@ TEST_F(ClanDevicesTest, AClanNamedEmptySquadIsListed) {
   for (const auto& row : phone.Manager()->cacheTopClans) names.push_back(row->GetComponent<zt_TopClanUI>()->NameText->text());
   EXPECT_EQ(names, (std::vector<std::string>{"Empty Squad", "empty"}));
   EXPECT_EQ(phone.Manager()->cacheTopClans[0]->GetComponent<zt_TopClanUI>()->MembersText->text(), "<b>1</b> / 20 MEMBERS");
+
+  // A row opens the clan's details; the scene fades back to the lobby.
+  phone.Run([&] { phone.Manager()->cacheTopClans[0]->GetComponent<zt_TopClanUI>()->OnClick(); });
+  ASSERT_TRUE(phone.Quiet());
+  EXPECT_TRUE(phone.Manager()->ClanInfoOverlay->activeSelf());
+  EXPECT_EQ(phone.Manager()->ClanNameText->text(), "Empty Squad");
+  EXPECT_TRUE(phone.Click("ToLobbyButton"));
+  EXPECT_TRUE(phone.RunUntil([&] { return phone.device->scene().name() == "MainMenu"; }));
 }
 
 TEST_F(ClanDevicesTest, TheSignInReadsTheClanAndTheMatchsClanScoreReachesItOnce) {
@@ -361,6 +369,32 @@ TEST_F(ClanDevicesTest, TheLeaderInvitesByNickAndEditsTheSettings) {
   ASSERT_EQ(fields.size(), 8U);
   EXPECT_EQ(fields[6], "0,0,");
   EXPECT_EQ(fields[7], "By invitation only; be kind.");
+}
+
+
+TEST_F(ClanDevicesTest, AStaleRequestListIsRefusedAndReadAgainWithoutLosingTheNewRequest) {
+  const auto leader = Account("leader", 1500);
+  const std::int64_t clan = Found(leader, "Busy Door", false);
+  const auto first = Account("first");
+  const auto late = Account("late");
+  ASSERT_EQ(Clan(forms::AskToJoin(clan, first.id, first.session, key_)), "done");
+  Phone& phone = PhoneOf("leader");
+  OpenOwnClan(phone);
+  ASSERT_EQ(phone.MyClan()->RequestRows().size(), 1U);
+  // Another request arrives while the window shows only the first.
+  ASSERT_EQ(Clan(forms::AskToJoin(clan, late.id, late.session, key_)), "done");
+  zt_ClanJoinRequestUI* row = phone.MyClan()->RequestRows()[0];
+  phone.Run([&] { row->Deny(); });
+  ASSERT_TRUE(phone.Quiet());
+  auto fields = protocol::SplitFields(Clan(forms::ReadClan(clan, key_)));
+  EXPECT_EQ(fields[4], std::to_string(first.id) + "," + std::to_string(late.id) + ",") << "nothing removed";
+  ASSERT_EQ(phone.MyClan()->RequestRows().size(), 2U) << "the window read the requests again";
+  zt_ClanJoinRequestUI* again = phone.MyClan()->RequestRows()[0];
+  ASSERT_EQ(again->ID, first.id);
+  phone.Run([&] { again->Deny(); });
+  ASSERT_TRUE(phone.Quiet());
+  fields = protocol::SplitFields(Clan(forms::ReadClan(clan, key_)));
+  EXPECT_EQ(fields[4], std::to_string(late.id) + ",") << "only the denied one went";
 }
 
 }  // namespace
