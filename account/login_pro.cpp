@@ -306,6 +306,11 @@ platform::Sequence zt_LoginPro::LoginSequence(std::string user, std::string pass
   info->IP = currentIP;
   info->Clan = std::make_shared<zt_ClanInfo>();
   info->Clan->GetSplitInfo(fields);
+  // The clan's name and members, before the account panel shows the clan.
+  if (info->Clan->haveClan) {
+    auto clan = info->Clan;
+    co_await clan->GetClanBasicInfo();
+  }
 
   // A banned account stops here, before anything of it reaches the user-data service.
   if (settings->DetectBan && Ban && Ban->CheckBanAccount(info->LoginName)) co_return;

@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/text/format_text.h"
 #include "protocol/admin_requests.h"
+#include "protocol/clan_format.h"
 #include "protocol/reply.h"
 #include "protocol/signature.h"
 #include "protocol/validation.h"
@@ -329,6 +330,36 @@ void zt_DataBase::OnCoinsSaved(std::shared_ptr<LoginUserInfo> user, CoinChange c
     }
   }
   if (LocalUser == user) SendNextCoins();
+}
+
+// ---- clan score ------------------------------------------------------------------------------
+
+void zt_DataBase::SetClanScore(int newScore) {
+  if (!CanSave() || !LocalUser->Clan || !LocalUser->Clan->haveClan || newScore <= 0) return;
+  StartSequence(ClanScoreSequence(LocalUser, newScore));
+}
+
+platform::Sequence zt_DataBase::ClanScoreSequence(std::shared_ptr<LoginUserInfo> user, int score) {
+  // The service measures the match by the stored total: it must be stored first.
+  co_await platform::WaitWhile([this] { return isSavingData; });
+  if (LocalUser != user || !user->Clan || !user->Clan->haveClan || !Data) co_return;
+  auto call = zt_Web::Post(Data->GetUrl(URLType::Clans),
+                           proto::clan_forms::AddScore(user->Clan->ID, score, user->Session, Data->SecretKey));
+  auto done = [call] { return call->isDone; };
+  co_await platform::WaitUntil(done);
+  if (!call->result.Ok()) {
+    LogTransportError(call->result);
+  } else if (proto::HasMarker(call->result.body, proto::kMarkerDone)) {
+    Log().Info("Clan Score update");
+  } else {
+    Log().Warning(call->result.body);
+  }
+}
+
+void zt_DataBase::AdoptCoins(int balance) {
+  if (!LocalUser || balance < 0) return;
+  LocalUser->Coins = balance;
+  FireUpdateData();
 }
 
 // ---- friend list -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "account/login_user_info.h"
 #include "platform/core/component.h"
 #include "platform/core/multicast.h"
+#include "platform/core/sequence.h"
 #include "platform/web/http_client.h"
 
 // What became of one statistics save: a caller (the leave-match fade, a test) can watch it.
@@ -67,6 +68,12 @@ class zt_DataBase : public platform::Component {
   using FriendsDone = std::function<void(const std::optional<std::vector<std::string>>& names, const std::string& refusal)>;
   void ChangeFriend(const std::string& name, bool add, FriendsDone done = {});
 
+  // Sends a match's score to the account's clan. The service credits at most what the stored
+  // score gained since the last credit, so this waits for a statistics save in flight.
+  void SetClanScore(int newScore);
+  // The balance the service answered with after a change it charged itself (a clan founded).
+  void AdoptCoins(int balance);
+
   void BanComprobation();
   void BanLocalUser(const std::string& reason);
 
@@ -98,6 +105,7 @@ class zt_DataBase : public platform::Component {
   void QueueCoins(CoinChange change);
   void SendNextCoins();
   void OnCoinsSaved(std::shared_ptr<LoginUserInfo> user, CoinChange change, const platform::HttpResult& result);
+  platform::Sequence ClanScoreSequence(std::shared_ptr<LoginUserInfo> user, int score);
 
   std::shared_ptr<zt_SaveTicket> queuedStatistics_;
   bool trackingTime_ = false;

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace server {
 
@@ -44,7 +45,8 @@ AccountService::AccountService(const ServerConfig& config, AccountStore& store, 
                               config.request_limits.registration_window_seconds,
                               config.request_limits.reset_mail_window_seconds})),
       dummy_hash_(hasher_.Hash(NewToken())),
-      public_url_(config.public_url) {}
+      public_url_(config.public_url),
+      clans_(config, store) {}
 
 std::string AccountService::HashPassword(std::string_view password) const {
   if (config_.work_hook) config_.work_hook("password-hash");
@@ -65,7 +67,8 @@ bool AccountService::IsScript(std::string_view script) {
   for (std::string_view known : {protocol::kScriptInit, protocol::kScriptLogin, protocol::kScriptRegister,
                                  protocol::kScriptChangePassword, protocol::kScriptResetPassword,
                                  protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan,
-                                 protocol::kScriptRequestUser, protocol::kScriptRanking, protocol::kScriptSupport}) {
+                                 protocol::kScriptRequestUser, protocol::kScriptRanking, protocol::kScriptSupport,
+                                 protocol::kScriptClans}) {
     if (script == known) return true;
   }
   return false;
@@ -75,6 +78,7 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
   try {
     if (config_.work_hook) config_.work_hook(request.script);
     if (request.script == protocol::kScriptInit) return {200, Init(request)};
+    if (request.script == protocol::kScriptClans) return {200, clans_.Handle(request.fields)};
     const Fields fields(request.fields);
     if (request.script == protocol::kScriptLogin) return {200, Login(fields, request)};
     if (request.script == protocol::kScriptRegister) return {200, Register(fields, request)};
@@ -201,8 +205,7 @@ std::string AccountService::Login(const Fields& f, const ScriptRequest& request)
   record.friends = account->friends;
   record.coins = static_cast<std::int32_t>(account->coins);
   record.saved_ip = account->ip;
-  record.clan_id = account->clan_id;
-  record.clan_invitations = account->clan_invites;
+  std::tie(record.clan_id, record.clan_invitations) = clans_.SignInFields(account->id);
   record.purchases = account->purchases;
   record.session = token;
   return protocol::FormatSignInReply(record);

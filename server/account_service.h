@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/account_store.h"
+#include "server/clan_service.h"
 #include "server/config.h"
 #include "server/outbox.h"
 #include "server/secrets.h"
@@ -79,6 +80,7 @@ class AccountService {
   // Checked for a login that names no account, so that it takes as long as a wrong password.
   std::string dummy_hash_;
   std::string public_url_;
+  ClanService clans_;
 };
 
 }  // namespace server

@@ -99,6 +99,9 @@ int RunAccountServer(int argc, char** argv) {
   app.add_option("--min-password-length", config.min_password_length, "Minimum password length in characters")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
+  app.add_option("--clan-price", config.clan_price, "Coins charged for founding a clan (the game's CreateClanPrice)")
+      ->check(CLI::Range(std::int64_t{0}, std::int64_t{2147483647}))
+      ->capture_default_str();
   int session_hours = 24;
   app.add_option("--session-hours", session_hours, "Hours of inactivity after which a session expires")
       ->check(CLI::Range(1, 24 * 365))

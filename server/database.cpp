@@ -131,6 +131,43 @@ CREATE INDEX tickets_open ON tickets (closed_at, answered_at);
 ALTER TABLE accounts ADD COLUMN friends_revision INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX accounts_ranking ON accounts (status, score DESC, id);
 )sql",
+    R"sql(
+CREATE TABLE clans (
+  id             INTEGER PRIMARY KEY AUTOINCREMENT,
+  name           TEXT NOT NULL,
+  name_key       TEXT NOT NULL UNIQUE,
+  description    TEXT NOT NULL,
+  score          INTEGER NOT NULL DEFAULT 0 CHECK (score >= 0),
+  all_can_invite INTEGER NOT NULL,
+  is_public      INTEGER NOT NULL,
+  created_at     INTEGER NOT NULL
+);
+CREATE TABLE clan_members (
+  account_id INTEGER PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,
+  clan_id    INTEGER NOT NULL REFERENCES clans (id) ON DELETE CASCADE,
+  role       INTEGER NOT NULL CHECK (role BETWEEN 0 AND 3),
+  position   INTEGER NOT NULL,
+  score_base INTEGER NOT NULL
+);
+CREATE INDEX clan_members_clan ON clan_members (clan_id, position);
+CREATE UNIQUE INDEX clan_members_one_leader ON clan_members (clan_id) WHERE role = 3;
+CREATE TABLE clan_requests (
+  clan_id    INTEGER NOT NULL REFERENCES clans (id) ON DELETE CASCADE,
+  account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (clan_id, account_id)
+);
+CREATE INDEX clan_requests_account ON clan_requests (account_id);
+CREATE TABLE clan_invitations (
+  clan_id    INTEGER NOT NULL REFERENCES clans (id) ON DELETE CASCADE,
+  account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (clan_id, account_id)
+);
+CREATE INDEX clan_invitations_account ON clan_invitations (account_id);
+)sql",
 };
 
 // The same steps in PostgreSQL's words: its integers are 64 bits only as BIGINT, bytes are

@@ -66,7 +66,7 @@ class Statement {
 // a "postgresql://" address, which several servers may share.
 class Database {
  public:
-  static constexpr int kSchemaVersion = 5;
+  static constexpr int kSchemaVersion = 6;
   enum class Engine { Sqlite, Postgres };
   static bool IsPostgresAddress(std::string_view target);
 

@@ -83,7 +83,7 @@ TEST(CommandLineTest, HelpListsEveryOption) {
                              "--min-password-length", "--session-hours", "--session-max-days",
                              "--sessions-per-account", "--password-threads", "--connections-per-address",
                              "--request-timeout-ms", "--trusted-proxies", "--operations-port", "--operations-host",
-                             "--access-log", "set-status", "staff-log"}) {
+                             "--access-log", "--clan-price", "set-status", "staff-log"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   Child sub({"set-status", "--help"});
@@ -106,6 +106,7 @@ TEST(CommandLineTest, BadValuesAreClearErrors) {
       {{"--db", db, "--port", "abc", "--secret-key", "K"}, "abc"},
       {{"--db", db, "--threads", "0", "--secret-key", "K"}, "--threads"},
       {{"--db", db, "--email-verification", "maybe", "--secret-key", "K"}, "maybe"},
+      {{"--db", db, "--clan-price", "-1", "--secret-key", "K"}, "--clan-price"},
       {{"--db", db, "--port", "0"}, "--secret-key is required"},
       {{"--port", "0", "--secret-key", "K"}, "--db is required"},
       {{"--db", db, "--secret-key", "K", "--tls-cert", db}, "--tls-cert"},
