@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/shop_user_data.h"
 #include "protocol/requests.h"
 
 // The account's clan as the sign-in reply names it. The clan scene fills in the rest (name,
@@ -24,11 +25,6 @@ class zt_ClanInfo {
   bool GetSplitInfo(const std::vector<std::string>& data);
 };
 
-// The purchases as the sign-in reply lists them (field 14); the shop reads the list.
-class zt_ShopUserData {
- public:
-  std::string PurchaseList;
-};
 
 class LoginUserInfo {
  public:

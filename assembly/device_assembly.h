@@ -30,6 +30,9 @@ struct Contents {
   bool bots = false;
   // The account client's scenes and the match's link to the signed-in account.
   bool account = false;
+  // The shop in the main menu, the stored class loadouts at spawn, the weapon customiser on the
+  // guns, operators and adverts.
+  bool economy = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
   static Contents WholeMatch() {

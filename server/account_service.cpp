@@ -119,7 +119,8 @@ std::optional<Session> AccountService::UseSession(std::string_view token) {
 bool AccountService::IsScript(std::string_view script) {
   for (std::string_view known : {protocol::kScriptInit, protocol::kScriptLogin, protocol::kScriptRegister,
                                  protocol::kScriptChangePassword, protocol::kScriptResetPassword,
-                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan}) {
+                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan,
+                                 protocol::kScriptShop}) {
     if (script == known) return true;
   }
   return false;
@@ -137,6 +138,7 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
     if (request.script == protocol::kScriptDataBase) return {200, DataBase(fields)};
     if (request.script == protocol::kScriptBanList) return {200, BanList(fields, request)};
     if (request.script == protocol::kScriptBan) return {200, Ban(fields)};
+    if (request.script == protocol::kScriptShop) return {200, Shop(request)};
     return {404, std::string(texts::kUnknownScript)};
   } catch (const Refusal& refusal) {
     return {200, refusal.reply};

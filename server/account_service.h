@@ -48,6 +48,8 @@ class AccountService {
   std::string DataBase(const Fields& f);
   std::string BanList(const Fields& f, const ScriptRequest& request);
   std::string Ban(const Fields& f);
+  // server/shop_script.cpp
+  std::string Shop(const ScriptRequest& request);
 
   void RequireSignature(const Fields& f, std::string_view expected) const;
   // The session's account, which must be `account_id`; throws the refusal otherwise.
