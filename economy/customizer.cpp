@@ -12,6 +12,7 @@
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
+#include "platform/replication/network_bridge.h"
 #include "platform/replication/network_view.h"
 
 namespace {

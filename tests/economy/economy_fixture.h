@@ -48,10 +48,14 @@ class EconomyServerTest : public account_test::AccountServerTest {
   }
 
   zt_ShopManager* Shop() { return device_->scene().FindObjectOfType<zt_ShopManager>(true); }
+  // The tile listed now for the weapon (tiles of an earlier listing may await destruction).
   QUOR::Shop::zt_ShopItemUI* Tile(const std::string& weapon) {
-    platform::GameObject* o = device_->scene().Find("ShopItem_" + weapon);
-    return o ? o->GetComponent<QUOR::Shop::zt_ShopItemUI>() : nullptr;
+    for (const auto& tile : Shop()->cacheUI)
+      if (platform::GameObject* o = tile.get())
+        if (auto* ui = o->GetComponent<QUOR::Shop::zt_ShopItemUI>(); ui && ui->Info.Name == weapon) return ui;
+    return nullptr;
   }
+  bool Shown(const platform::Ref<platform::GameObject>& object) { return object && object->activeSelf(); }
   // Through the tile's buy button and the buy window's confirmation, as a player does.
   void ClickBuy(const std::string& weapon) {
     auto* tile = Tile(weapon);

@@ -19,7 +19,7 @@ class LoadoutTest : public ::testing::Test {
     return device.Run(std::forward<F>(f));
   }
   zt_ClassManager* Classes() { return Run([] { return zt_ClassManager::Instance(); }); }
-  zt_GunManager::PlayerClassLoadOut SetUp() {
+  zt_GunManager::PlayerClassLoadOut Spawned() {
     return Run([&] {
       chosen = Classes()->m_Class;
       return Classes()->LoadOuts();
@@ -30,7 +30,7 @@ class LoadoutTest : public ::testing::Test {
 
 TEST_F(LoadoutTest, NothingStoredGivesTheDesignerDefaultsAndAssault) {
   ASSERT_NE(Classes(), nullptr) << "data/ClassManager.json does not load";
-  const auto loadout = SetUp();
+  const auto loadout = Spawned();
   EXPECT_EQ(chosen, PlayerClass::Assault);
   for (const auto* l : {&loadout.m_AssaultClass, &loadout.m_EngineerClass, &loadout.m_SupportClass, &loadout.m_ReconClass}) {
     EXPECT_EQ(l->primary, 0);
@@ -80,7 +80,7 @@ TEST_F(LoadoutTest, TamperedOrForbiddenIdsGiveTheSlotsDefault) {
   };
   for (const Case& c : cases) Run([&] { device.prefs().SetInt(c.key, c.stored); });
   Run([&] { Classes()->GetID(); });
-  const auto loadout = SetUp();
+  const auto loadout = Spawned();
   EXPECT_EQ(loadout.m_AssaultClass.primary, 0);
   EXPECT_EQ(loadout.m_AssaultClass.secondary, 7);
   EXPECT_EQ(loadout.m_AssaultClass.Knife, 10);
@@ -92,7 +92,7 @@ TEST_F(LoadoutTest, TamperedOrForbiddenIdsGiveTheSlotsDefault) {
 
 TEST_F(LoadoutTest, WithoutAnAccountServiceNothingIsLockedByPrice) {
   Run([&] { Classes()->Set(PlayerClass::Recon, zt_ClassManager::PrimarySlot, 5); });
-  EXPECT_EQ(SetUp().m_ReconClass.primary, 5) << "a bolt sniper, in the Recon list";
+  EXPECT_EQ(Spawned().m_ReconClass.primary, 5) << "a bolt sniper, in the Recon list";
 }
 
 TEST_F(LoadoutTest, BurstWeaponsAreInNoSlotsList) {

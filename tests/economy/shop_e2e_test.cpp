@@ -15,7 +15,7 @@ class ShopE2ETest : public EconomyServerTest {
     OpenMainMenu();
   }
   bool Owns(int weaponID) { return User().ShopData && User().ShopData->isItemPurchase(ShopItemType::Weapon, weaponID); }
-  std::string CoinsLabel() { return Widget<platform::ui::Text>("CoinsText")->text(); }
+  std::string CoinsLabel() { return Shop()->CoinsText->text(); }
 };
 
 TEST_F(ShopE2ETest, ABoughtWeaponIsOwnedAndPaidForOnEveryDevice) {
@@ -23,7 +23,7 @@ TEST_F(ShopE2ETest, ABoughtWeaponIsOwnedAndPaidForOnEveryDevice) {
   EXPECT_EQ(CoinsLabel(), "1000");
   EXPECT_FALSE(Tile("Molotov")->isOwned);
   ClickBuy("Molotov");
-  EXPECT_EQ(Widget<platform::ui::Text>("BuyPriceText")->text(), "$600");
+  EXPECT_EQ(Shop()->BuyPriceText->text(), "$600");
   Confirm();
   EXPECT_TRUE(Shop()->bussy);
   ASSERT_TRUE(WaitForShop());
@@ -34,7 +34,7 @@ TEST_F(ShopE2ETest, ABoughtWeaponIsOwnedAndPaidForOnEveryDevice) {
   EXPECT_EQ(User().ShopData->PurchasesSource, "0,1-");
   ASSERT_NE(Tile("Molotov"), nullptr);
   EXPECT_TRUE(Tile("Molotov")->isOwned) << "the list is rebuilt with the item owned";
-  EXPECT_TRUE(Tile("Molotov")->OwnedUI->activeSelf());
+  EXPECT_TRUE(Shown(Tile("Molotov")->OwnedUI));
 
   // The inventory lists what is owned: the free weapons and the one bought.
   Run([&] { Shop()->ShowInventory(); });
@@ -69,8 +69,8 @@ TEST_F(ShopE2ETest, TheItemAndPriceAreThoseOfTheMomentTheRequestStarted) {
 
 TEST_F(ShopE2ETest, ShortFundsOpenTheNoCoinsWindowWithoutARequest) {
   ClickBuy("Bolt Sniper");  // 2500
-  EXPECT_TRUE(Widget<platform::ui::Text>("BuyPriceText")->text().empty()) << "the buy window did not open";
-  EXPECT_TRUE(device_->scene().Find("NoCoinsWindow")->activeSelf());
+  EXPECT_TRUE(Shop()->BuyPriceText->text().empty()) << "the buy window did not open";
+  EXPECT_TRUE(Shown(Shop()->NoCoinsWindow));
   EXPECT_EQ(platform::WebService::Find(*device_)->InFlight(), 0U);
 }
 
@@ -93,7 +93,7 @@ TEST_F(ShopE2ETest, TheServiceDecidesWhenTheLocalCopyIsStale) {
   EXPECT_EQ(User().Coins, 100);
   EXPECT_FALSE(Owns(1));
   EXPECT_TRUE(Owns(3)) << "the stored list comes back with the answer";
-  EXPECT_TRUE(device_->scene().Find("NoCoinsWindow")->activeSelf());
+  EXPECT_TRUE(Shown(Shop()->NoCoinsWindow));
 }
 
 class GuestShopTest : public EconomyServerTest {};
@@ -102,9 +102,11 @@ TEST_F(GuestShopTest, AGuestLooksAroundAndCannotBuy) {
   OpenLoginScene();
   Run([this] { Login()->PlayAsGuest(); });
   ASSERT_TRUE(RunUntil([this] { return Shop() != nullptr && !Shop()->Items.empty(); }));
-  EXPECT_EQ(Widget<platform::ui::Text>("CoinsText")->text(), "0");
-  EXPECT_TRUE(device_->scene().Find("GuestNotice")->activeSelf());
-  EXPECT_FALSE(device_->scene().Find("BuyCoinsEntry")->activeSelf());
+  EXPECT_EQ(Shop()->CoinsText->text(), "0");
+  auto* guest = device_->scene().FindObjectOfType<shopGuestScript>(true);
+  ASSERT_NE(guest, nullptr);
+  EXPECT_TRUE(Shown(guest->guest));
+  EXPECT_FALSE(Shown(guest->buyCoins));
   EXPECT_FALSE(Tile("Molotov")->isOwned);
   EXPECT_TRUE(Tile("M4")->isOwned) << "free items are everyone's";
 
@@ -113,7 +115,7 @@ TEST_F(GuestShopTest, AGuestLooksAroundAndCannotBuy) {
   EXPECT_EQ(Tile("Molotov"), nullptr);
   Run([&] { Shop()->InstanceItems(); });
   Run([&] { Tile("Molotov")->OnPointerEnter(); });
-  EXPECT_FALSE(device_->scene().Find("BuyPreviewButton")->activeSelf());
+  EXPECT_FALSE(Shown(Shop()->BuyPreviewButton));
   Run([&] { Shop()->ShowCurrentPreview(); });
   ClickBuy("Molotov");
   Run([&] { Shop()->BuyCurrent(); });
