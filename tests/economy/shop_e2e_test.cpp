@@ -1,7 +1,12 @@
 // The shop on phones against the real account service.
 #include "economy_fixture.h"
 
+#include "combat/gun_base.h"
+#include "combat/gun_manager.h"
+#include "combat/weapon_content.h"
+#include "economy/class_customize.h"
 #include "protocol/purchases.h"
+#include "runtime/update_manager.h"
 
 namespace economy_test {
 namespace {
@@ -123,6 +128,96 @@ TEST_F(GuestShopTest, AGuestLooksAroundAndCannotBuy) {
   EXPECT_FALSE(Shop()->bussy);
   EXPECT_TRUE(Log().Contains(platform::LogLevel::Warning, "You has to be login in order to make a purchase."));
   EXPECT_EQ(platform::WebService::Find(*device_)->InFlight(), 0U);
+}
+
+}  // namespace
+}  // namespace economy_test
+
+namespace economy_test {
+namespace {
+
+// A bought weapon goes into a class through the editor and is carried at spawn, by this account
+// only.
+class LoadoutE2ETest : public EconomyServerTest {
+ protected:
+  void SetUp() override {
+    EconomyServerTest::SetUp();
+    Run([this] {
+      device_->templates().Register("Shooter", [](platform::GameObject& o) { zt_WeaponContent::BuildArsenal(o); });
+    });
+  }
+  // The weapon a freshly made arsenal holds in a place.
+  int SpawnedWith(int place) {
+    return Run([&] {
+      platform::Scene& scene = device_->scene();
+      if (!scene.FindObjectOfType<zt_UpdateManager>(true)) scene.CreateObject("UpdateManager").AddComponent<zt_UpdateManager>();
+      platform::GameObject* shooter = scene.Instantiate("Shooter", platform::Vec3{0.f}, platform::Identity());
+      zt_GunManager* gm = shooter ? shooter->GetComponentInChildren<zt_GunManager>(true) : nullptr;
+      zt_Gun* gun = gm ? gm->PlayerEquip[static_cast<std::size_t>(place)].get() : nullptr;
+      return gun ? gun->GunID : -1;
+    });
+  }
+  QUOR::ClassCustomization::zt_ClassCustomize* OpenEditor() {
+    Run([this] { device_->LoadScene("ClassCustomization"); });
+    EXPECT_TRUE(RunUntil([this] { return device_->scene().FindObjectOfType<QUOR::ClassCustomization::zt_ClassCustomize>() != nullptr; }));
+    return device_->scene().FindObjectOfType<QUOR::ClassCustomization::zt_ClassCustomize>();
+  }
+  QUOR::ClassCustomization::zt_ClassInfoUI* Entry(QUOR::ClassCustomization::zt_ClassCustomize* editor, int weaponID) {
+    for (auto* e : editor->Entries())
+      if (e->ID == weaponID) return e;
+    return nullptr;
+  }
+};
+
+TEST_F(LoadoutE2ETest, ABoughtWeaponIsChosenAndCarriedAndAnotherAccountGetsTheDefault) {
+  OpenLoginScene();
+  CreateAndSignIn("ivan");
+  auto* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  Run([&] { editor->ShowList(zt_ClassManager::GrenadeSlot); });
+  ASSERT_NE(Entry(editor, 1), nullptr) << "the Molotov is listed for the grenade";
+  EXPECT_TRUE(Entry(editor, 1)->isLocked);
+  EXPECT_EQ(Entry(editor, 1)->LevelLockText->text(), "PRICE: $600");
+  Run([&] { Entry(editor, 1)->Button->Click(); });
+  EXPECT_EQ(device_->prefs().GetInt("GrenadeIDAssault", -1), -1) << "a locked entry is not taken";
+
+  Run([this] { device_->LoadScene("MainMenu"); });
+  ASSERT_TRUE(RunUntil([this] { return Shop() != nullptr && !Shop()->Items.empty(); }));
+  ClickBuy("Molotov");
+  Confirm();
+  ASSERT_TRUE(WaitForShop());
+  ASSERT_EQ(User().Coins, 400);
+
+  editor = OpenEditor();
+  Run([&] { editor->ShowList(zt_ClassManager::GrenadeSlot); });
+  ASSERT_NE(Entry(editor, 1), nullptr);
+  EXPECT_FALSE(Entry(editor, 1)->isLocked) << "bought: the price lock is gone, and the level lock does not apply";
+  Run([&] { Entry(editor, 1)->Button->Click(); });
+  EXPECT_EQ(device_->prefs().GetInt("GrenadeIDAssault", -1), 1);
+  EXPECT_EQ(SpawnedWith(zt_GunManager::Special), 1);
+  EXPECT_EQ(SpawnedWith(zt_GunManager::Primary), 0);
+
+  // Another account on the same phone finds the choice stored, and does not own the Molotov.
+  OpenLoginScene();
+  CreateAndSignIn("bob");
+  EXPECT_EQ(SpawnedWith(zt_GunManager::Special), 9);
+  EXPECT_TRUE(Log().Contains(platform::LogLevel::Warning, "not bought; the default is carried"));
+}
+
+TEST_F(LoadoutE2ETest, AGuestOpensTheEditorAndSeesPricedWeaponsLocked) {
+  OpenLoginScene();
+  Run([this] { Login()->PlayAsGuest(); });
+  auto* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  for (int slot = 0; slot < 4; ++slot) Run([&] { editor->ShowList(slot); });
+  Run([&] { editor->ShowList(zt_ClassManager::PrimarySlot); });
+  ASSERT_NE(Entry(editor, 2), nullptr);
+  EXPECT_TRUE(Entry(editor, 2)->isLocked) << "the AK47 is priced";
+  ASSERT_NE(Entry(editor, 0), nullptr);
+  EXPECT_FALSE(Entry(editor, 0)->isLocked);
+  device_->prefs().SetInt("PrimaryIDAssault", 2);
+  Run([&] { zt_ClassManager::Instance()->GetID(); });
+  EXPECT_EQ(SpawnedWith(zt_GunManager::Primary), 0);
 }
 
 }  // namespace
