@@ -6,6 +6,7 @@
 #include "combat/class_loadout_link.h"
 #include "economy/class_customize.h"
 #include "economy/class_manager.h"
+#include "economy/customizer_screen.h"
 #include "economy/shop_manager.h"
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
@@ -41,6 +42,7 @@ void OnClick(platform::Scene& scene, const std::string& name, platform::GameObje
 
 void Install(platform::Device& device) {
   device.Bind<zt_IClassLoadOuts>(std::make_shared<StoredClassLoadOuts>());
+  device.scenes().Register("Customizer", [&device] { BuildCustomizerScene(device.scene()); });
   device.scenes().Register("ClassCustomization",
                            [&device] { QUOR::ClassCustomization::BuildClassCustomizationScene(device.scene()); });
 }

@@ -5,6 +5,9 @@
 #include "combat/gun_base.h"
 #include "economy/customizer.h"
 #include "economy/customizer_messages.h"
+#include "economy/customizer_screen.h"
+
+#include <set>
 #include "platform/replication/network_view.h"
 #include "tests/combat/replication_fixture.h"
 #include "tests/platform/net/record_round_trip.h"
@@ -163,6 +166,63 @@ TEST_F(CustomizerMatchTest, AHostileSyncCustomizerChangesNothingAndCrashesNothin
   // A text that is not numbers reads as the gun as it comes.
   send({{0, "junk"}, {0, ",,,,,,,,"}});
   EXPECT_EQ(copy->AttachmentsIds, (zt_AttachmentChoice{0, 0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CustomizerScreen, RandomizeStaysWithinEveryKindAndSkipsEmptyOnes) {
+  platform::Device device{platform::DeviceOptions{.name = "phone", .dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"}};
+  device.Run([&] {
+    CustomizerInfo weapon;
+    weapon.WeaponName = "Test";
+    weapon.Attachments.Suppressers.resize(3);
+    weapon.Attachments.Magazines.resize(1);  // sights and foregrips: none
+    weapon.Camos = {CamoInfo{.ID = 4}, CamoInfo{.ID = 9}};
+    platform::GameObject& o = device.scene().CreateObject("Test");
+    o.SetActive(false);
+    auto& custom = o.AddComponent<zt_Customizer>();
+    custom.WeaponInfo = weapon;
+    custom.AttachmentsIDs = {0, 0, 0, 0, 4};
+    std::array<std::set<int>, 5> seen;
+    for (int i = 0; i < 200; ++i) {
+      custom.Randomize();
+      for (std::size_t k = 0; k < 5; ++k) seen[k].insert(custom.AttachmentsIDs[k]);
+    }
+    EXPECT_EQ(seen[0], (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(seen[1], (std::set<int>{0}));
+    EXPECT_EQ(seen[2], (std::set<int>{0}));
+    EXPECT_EQ(seen[3], (std::set<int>{0}));
+    EXPECT_EQ(seen[4], (std::set<int>{4, 9}));
+    EXPECT_FALSE(custom.ChangeAttachment(zt_AttachType::Sights, 0)) << "a kind without models takes nothing";
+    EXPECT_FALSE(custom.ChangeCamo(5));
+    EXPECT_TRUE(custom.ChangeCamo(9));
+    EXPECT_EQ(custom.AttachmentsIDs[4], 9);
+  });
+}
+
+TEST(CustomizerScreen, OpensTheLastSavedWeaponAndWarnsBeforeLeavingUnsaved) {
+  platform::Device device{platform::DeviceOptions{.name = "phone", .dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"}};
+  device.Run([&] {
+    device.prefs().SetString("cmz.cweapon", "AK47");
+    device.scenes().Register("Customizer", [&] { BuildCustomizerScene(device.scene()); });
+    device.LoadSceneNow("Customizer");
+  });
+  device.Tick(0.02);
+  auto* manager = device.scene().FindObjectOfType<zt_CustomizerManager>();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(manager->CurrentCustomizer.get(), nullptr);
+  EXPECT_EQ(manager->CurrentCustomizer->WeaponName, "AK47");
+  device.Run([&] {
+    manager->OnSelectAttachment(zt_AttachType::Magazine, 1);
+    manager->OnSelectCamo(2);
+    manager->Exit();
+  });
+  EXPECT_TRUE(manager->Warning->activeSelf());
+  device.Run([&] { manager->Save(); });
+  EXPECT_EQ(device.prefs().GetString("cmz.att.AK47"), "0,0,0,1,2");
+  EXPECT_TRUE(device.log().Contains("successfully saved"));
 }
 
 }  // namespace
