@@ -93,7 +93,9 @@ std::vector<std::string> zt_PlayerSelectorData::AllPlayerStringList() const {
 }
 
 int zt_PlayerSelectorData::GetTeamOperatorID(Team team) const {
-  const int stored = Prefs().GetInt(TeamKey(team), 0);
+  int stored = Prefs().GetInt(TeamKey(team), 0);
+  // A number that names no operator (edited by hand, written for a longer list) reads as 0.
+  if (!GetPlayerByIndex(stored)) stored = 0;
   if (const zt_PlayerSelectorInfo* info = GetPlayerByIndex(stored); info && info->isOwned()) return stored;
   for (const zt_PlayerSelectorInfo& info : GetPlayerList(team))
     if (info.isOwned()) return info.ID;

@@ -45,8 +45,8 @@ class zt_PlayerSelectorData {
   std::vector<zt_PlayerSelectorInfo> GetPlayerList(Team team) const;
   int GetPlayerID(std::string_view name) const;
   std::vector<std::string> AllPlayerStringList() const;
-  // The stored choice of the team when it is an operator the account may use; otherwise the
-  // first free (or owned) operator of the list, and 0 when there is none.
+  // The stored choice of the team (0 when it names no operator) when the account may use it;
+  // otherwise the first free (or owned) operator of the team's list, and 0 when there is none.
   int GetTeamOperatorID(Team team) const;
   // False, with nothing stored, for an operator outside the list or one the account does not own.
   bool SetTeamOperator(int id, Team team) const;
