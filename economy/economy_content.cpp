@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "combat/advert_link.h"
 #include "combat/class_loadout_link.h"
+#include "economy/ads_script.h"
+#include "economy/player_selector.h"
 #include "economy/class_customize.h"
 #include "economy/class_manager.h"
 #include "economy/customizer_screen.h"
@@ -21,6 +24,17 @@ class StoredClassLoadOuts final : public zt_IClassLoadOuts {
     if (const zt_ClassManager* classes = zt_ClassManager::Instance()) classes->SetUpClasses(gm);
   }
 };
+
+class ControllerAdverts final : public zt_IInterstitialAdverts {
+ public:
+  void ShowInterstitial() override {
+    if (AdsScript* ads = AdsScript::Instance()) ads->ShowInterstitial();
+  }
+};
+
+// The advert units of this build, each kind tried in order.
+const std::vector<std::string> kInterstitialUnits{"zt-interstitial-main", "zt-interstitial-backup"};
+const std::vector<std::string> kRewardedUnits{"zt-rewarded-main", "zt-rewarded-backup"};
 
 template <typename W>
 platform::Ref<W> Widget(platform::Scene& scene, const std::string& name, platform::GameObject& parent) {
@@ -42,12 +56,16 @@ void OnClick(platform::Scene& scene, const std::string& name, platform::GameObje
 
 void Install(platform::Device& device) {
   device.Bind<zt_IClassLoadOuts>(std::make_shared<StoredClassLoadOuts>());
+  device.Bind<zt_IInterstitialAdverts>(std::make_shared<ControllerAdverts>());
   device.scenes().Register("Customizer", [&device] { BuildCustomizerScene(device.scene()); });
   device.scenes().Register("ClassCustomization",
                            [&device] { QUOR::ClassCustomization::BuildClassCustomizationScene(device.scene()); });
 }
 
 void AddLobbyScreens(platform::Scene& scene) {
+  // One advert controller for the whole run, made the first time the lobby opens.
+  if (!scene.FindObjectOfType<AdsScript>(true)) zt_AddAdverts(scene, kInterstitialUnits, kRewardedUnits);
+  QUOR::PlayerSelector::BuildPlayerSelectorLobby(scene);
   platform::GameObject& root = scene.CreateObject("Shop");
   zt_ShopManager& shop = root.AddComponent<zt_ShopManager>();
   platform::Ref<zt_ShopManager> ref(shop);
