@@ -32,6 +32,23 @@ class ControllerAdverts final : public zt_IInterstitialAdverts {
   }
 };
 
+// Coin packs are sold by the device's in-app store; the shop hears the outcome only from it.
+class StorePayments final : public zt_IShopPaymentProvider {
+ public:
+  void BuyCoinPack(zt_ShopManager& shop, int id, const zt_ShopData::ShopVirtualCoins& pack) override {
+    platform::Ref<zt_ShopManager> ref(shop);
+    platform::InAppStore::Current().Purchase("coins." + pack.Name, [ref, id](bool success, const std::string&) {
+      zt_ShopManager* s = ref.get();
+      if (!s) return;
+      if (success) {
+        s->OnPurchaseSuccess(id);
+      } else {
+        s->OnPurchaseFailed();
+      }
+    });
+  }
+};
+
 // The advert units of this build, each kind tried in order.
 const std::vector<std::string> kInterstitialUnits{"zt-interstitial-main", "zt-interstitial-backup"};
 const std::vector<std::string> kRewardedUnits{"zt-rewarded-main", "zt-rewarded-backup"};
@@ -57,6 +74,7 @@ void OnClick(platform::Scene& scene, const std::string& name, platform::GameObje
 void Install(platform::Device& device) {
   device.Bind<zt_IClassLoadOuts>(std::make_shared<StoredClassLoadOuts>());
   device.Bind<zt_IInterstitialAdverts>(std::make_shared<ControllerAdverts>());
+  device.Bind<zt_IShopPaymentProvider>(std::make_shared<StorePayments>());
   device.scenes().Register("Customizer", [&device] { BuildCustomizerScene(device.scene()); });
   device.scenes().Register("ClassCustomization",
                            [&device] { QUOR::ClassCustomization::BuildClassCustomizationScene(device.scene()); });

@@ -5,6 +5,7 @@
 #include "combat/gun_manager.h"
 #include "combat/weapon_content.h"
 #include "economy/class_customize.h"
+#include "platform/ads/advert_kit.h"
 #include "protocol/purchases.h"
 #include "runtime/update_manager.h"
 
@@ -218,6 +219,47 @@ TEST_F(LoadoutE2ETest, AGuestOpensTheEditorAndSeesPricedWeaponsLocked) {
   device_->prefs().SetInt("PrimaryIDAssault", 2);
   Run([&] { zt_ClassManager::Instance()->GetID(); });
   EXPECT_EQ(SpawnedWith(zt_GunManager::Primary), 0);
+}
+
+}  // namespace
+}  // namespace economy_test
+
+namespace economy_test {
+namespace {
+
+class CoinPackTest : public EconomyServerTest {
+ protected:
+  void SetUp() override {
+    EconomyServerTest::SetUp();
+    OpenLoginScene();
+    CreateAndSignIn("ivan");
+    OpenMainMenu();
+  }
+};
+
+TEST_F(CoinPackTest, CoinsAreCreditedByTheServiceOnlyWhenTheStoreReportsSuccess) {
+  Run([] { platform::InAppStore::Current().Script({false, true}); });
+  Click("OpenBuyCoinsButton");
+  Click("CoinPack0");  // 500 coins
+  RunFor(2.0);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Shown(Shop()->PurchaseFailed));
+  EXPECT_EQ(DataBase()->PendingCoinChanges(), 0U);
+  EXPECT_EQ(User().Coins, 1000) << "a failed purchase sends nothing";
+  Click("CoinPurchaseFailedButton");
+
+  Click("OpenBuyCoinsButton");
+  Click("CoinPack0");
+  RunFor(2.0);
+  ASSERT_TRUE(RunUntil([&] { return DataBase()->PendingCoinChanges() == 0 && User().Coins == 1500; }));
+  EXPECT_TRUE(Shown(Shop()->PurchaseSuccess));
+  Click("CoinPurchaseSuccessButton");
+  EXPECT_EQ(Shop()->CoinsText->text(), "1500");
+
+  // The service agrees: a new sign-in reads the credited balance.
+  OpenLoginScene();
+  SignIn("ivan", "secret1");
+  EXPECT_EQ(User().Coins, 1500);
 }
 
 }  // namespace
