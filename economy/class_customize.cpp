@@ -175,6 +175,10 @@ void zt_ClassCustomize::ReturnToScene() {
   if (!SceneToReturn.empty()) device().LoadScene(SceneToReturn);
 }
 
+void zt_ClassButtonHandler::SendNewClass() {
+  if (zt_ClassCustomize* editor = m_ScriptTarget.get()) editor->ChangeClass(m_PlayerClass);
+}
+
 void BuildClassCustomizationScene(platform::Scene& scene) {
   platform::GameObject& root = scene.CreateObject("ClassCustomization");
   auto& editor = root.AddComponent<zt_ClassCustomize>();
@@ -189,6 +193,19 @@ void BuildClassCustomizationScene(platform::Scene& scene) {
   }
   editor.ClassText = platform::Ref<platform::ui::Text>(scene.CreateObject("ClassText", &root.transform()).AddComponent<platform::ui::Text>());
   editor.PanelWeaponList = platform::Ref<platform::GameObject>(scene.CreateObject("PanelWeaponList", &root.transform()));
+  static constexpr std::pair<const char*, PlayerClass> kButtons[] = {{"AssaultButton", PlayerClass::Assault},
+                                                                     {"EnginnerButton", PlayerClass::Engineer},
+                                                                     {"SupportButton", PlayerClass::Support},
+                                                                     {"ReconButton", PlayerClass::Recon}};
+  for (const auto& [name, playerClass] : kButtons) {
+    platform::GameObject& o = scene.CreateObject(name, &root.transform());
+    auto& handler = o.AddComponent<zt_ClassButtonHandler>();
+    handler.m_ScriptTarget = platform::Ref<zt_ClassCustomize>(editor);
+    handler.m_PlayerClass = playerClass;
+    o.AddComponent<platform::ui::Button>().onClick.Add([ref = platform::Ref<zt_ClassButtonHandler>(handler)] {
+      if (auto* h = ref.get()) h->SendNewClass();
+    });
+  }
 }
 
 }  // namespace QUOR::ClassCustomization

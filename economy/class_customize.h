@@ -68,6 +68,14 @@ class zt_ClassCustomize : public platform::Component {
   void ShowInHud(const zt_GunInfo* gun, int slot);
 };
 
+// A class button of the editor.
+class zt_ClassButtonHandler : public platform::Component {
+ public:
+  platform::Ref<zt_ClassCustomize> m_ScriptTarget;
+  PlayerClass m_PlayerClass = PlayerClass::Assault;
+  void SendNewClass();
+};
+
 // Builds the editor's scene: the editor, its four slot panels, the class buttons and the list.
 void BuildClassCustomizationScene(platform::Scene& scene);
 

@@ -6,6 +6,7 @@
 #include "account/user_database.h"
 #include "economy/asset_cache.h"
 #include "match/game_data.h"
+#include "match/room_menu.h"
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
@@ -254,6 +255,12 @@ void zt_PlayerSelectorLobby::SetTeamFav(int teamID) {
   if (auto* ui = TeamsUI[1].get()) ui->SetUp(Team2PlayerInfo, Team::Team2);
 }
 
+void zt_PlayerSelectorUI::SetUp(const zt_PlayerSelectorInfo& info) {
+  Info = info;
+  if (auto* t = PlayerNameText.get()) t->SetText("<b>NAME:</b> " + Upper(info.Name));
+  if (auto* o = LockedUI.get()) o->SetActive(!info.isOwned());
+}
+
 void BuildPlayerSelectorLobby(platform::Scene& scene) {
   platform::GameObject& root = scene.CreateObject("PlayerSelector");
   root.SetActive(false);
@@ -277,3 +284,65 @@ void BuildPlayerSelectorLobby(platform::Scene& scene) {
 }
 
 }  // namespace QUOR::PlayerSelector
+
+// ---- the in-match picker ------------------------------------------------------------------------
+
+zt_PlayerSelector* zt_PlayerSelector::Instance() {
+  return platform::Device::Current().scene().FindObjectOfType<zt_PlayerSelector>(true);
+}
+
+void zt_PlayerSelector::OpenSelection(Team team) {
+  using QUOR::PlayerSelector::zt_PlayerSelectorData;
+  using QUOR::PlayerSelector::zt_PlayerSelectorUI;
+  platform::Scene& scene = device().scene();
+  for (auto& card : cards)
+    if (auto* c = card.get()) scene.Destroy(c->gameObject());
+  cards.clear();
+  const zt_PlayerSelectorData* data = zt_PlayerSelectorData::Instance();
+  if (!data) return;
+  const std::vector<int>& list = team == Team::Team1 ? data->DeltaPlayers : team == Team::Team2 ? data->ReconPlayers : data->FFAPlayers;
+  platform::GameObject* panel = ListPanel.get();
+  for (int index : list) {
+    const auto* info = data->GetPlayerByIndex(index);
+    if (!info) continue;
+    auto copy = *info;
+    copy.ID = index;
+    copy.team = team;
+    platform::GameObject& o = scene.CreateObject("Card_" + copy.Name, panel ? &panel->transform() : nullptr);
+    auto& card = o.AddComponent<zt_PlayerSelectorUI>();
+    card.PlayerNameText = platform::Ref<platform::ui::Text>(scene.CreateObject("PlayerNameText", &o.transform()).AddComponent<platform::ui::Text>());
+    card.LockedUI = platform::Ref<platform::GameObject>(scene.CreateObject("LockedUI", &o.transform()));
+    o.AddComponent<platform::ui::Button>().onClick.Add([self = platform::Ref<zt_PlayerSelector>(*this), ref = platform::Ref<zt_PlayerSelectorUI>(card)] {
+      if (auto* picker = self.get())
+        if (auto* c = ref.get()) picker->Choose(*c);
+    });
+    card.SetUp(copy);
+    cards.emplace_back(card);
+  }
+  isChangeOfTeam = false;
+  if (auto* c = ContentUI.get()) c->SetActive(true);
+}
+
+bool zt_PlayerSelector::Choose(QUOR::PlayerSelector::zt_PlayerSelectorUI& card) {
+  if (!card.Info.isOwned()) {
+    device().log().Warning("The operator " + card.Info.Name + " is locked.");
+    return false;
+  }
+  const auto info = card.Info;
+  for (auto& other : cards)
+    if (auto* c = other.get()) device().scene().Destroy(c->gameObject());
+  cards.clear();
+  SelectPlayer(info);
+  return true;
+}
+
+void zt_PlayerSelector::SelectPlayer(const QUOR::PlayerSelector::zt_PlayerSelectorInfo& info) {
+  Info = info;
+  if (auto* c = ContentUI.get()) c->SetActive(false);
+  if (zt_RoomMenu* menu = zt_RoomMenu::Instance()) menu->isPlaying = true;
+  isSelected = true;
+}
+
+void zt_PlayerSelector::SpawnSelected(Team) {
+  if (auto* c = ContentUI.get()) c->SetActive(false);
+}

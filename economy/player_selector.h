@@ -105,6 +105,37 @@ class zt_PlayerSelectorLobby : public platform::Component {
   void ShowOperators(Team team);
 };
 
+// One card of the in-match picker.
+class zt_PlayerSelectorUI : public platform::Component {
+ public:
+  platform::Ref<platform::ui::Text> PlayerNameText;
+  platform::Ref<platform::GameObject> LockedUI;
+  zt_PlayerSelectorInfo Info;
+  void SetUp(const zt_PlayerSelectorInfo& info);
+};
+
+}  // namespace QUOR::PlayerSelector
+
+// The in-match picker: the cards of one team's operators; choosing an unlocked one makes it the
+// player's operator for this match.
+class zt_PlayerSelector : public platform::Component {
+ public:
+  platform::Ref<platform::GameObject> ContentUI, ListPanel;
+  QUOR::PlayerSelector::zt_PlayerSelectorInfo Info;
+  bool isSelected = false;
+  bool isChangeOfTeam = false;
+  std::vector<platform::Ref<QUOR::PlayerSelector::zt_PlayerSelectorUI>> cards;
+
+  static zt_PlayerSelector* Instance();
+  void OpenSelection(Team team);
+  // False, with every card left in place, for a locked operator.
+  bool Choose(QUOR::PlayerSelector::zt_PlayerSelectorUI& card);
+  void SelectPlayer(const QUOR::PlayerSelector::zt_PlayerSelectorInfo& info);
+  void SpawnSelected(Team team);
+};
+
+namespace QUOR::PlayerSelector {
+
 // Builds the lobby's operator screen under a root "PlayerSelector".
 void BuildPlayerSelectorLobby(platform::Scene& scene);
 

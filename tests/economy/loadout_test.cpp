@@ -109,7 +109,9 @@ TEST_F(LoadoutTest, BurstWeaponsAreInNoSlotsList) {
     for (auto* entry : editor->Entries()) EXPECT_NE(entry->ID, 6) << "slot " << slot;
     EXPECT_FALSE(editor->Entries().empty()) << "slot " << slot;
   }
-  Run([&] { editor->ChangeClass(PlayerClass::Recon); });
+  auto* recon = device.scene().Find("ReconButton");
+  ASSERT_NE(recon, nullptr);
+  Run([&] { recon->GetComponent<platform::ui::Button>()->Click(); });
   EXPECT_EQ(device.prefs().GetInt("ClassID"), 3);
   EXPECT_EQ(device.prefs().GetInt(zt_ClassManager::PlayerClassKey()), 1);
   EXPECT_EQ(editor->ClassText->text(), "RECON CLASS");

@@ -118,4 +118,39 @@ TEST_F(OperatorsTest, AGuestSeesPricedOperatorsLockedAndTeamsKeepTheirOwnChoice)
   EXPECT_EQ(Run([&] { return Data()->GetSelectedPlayerFromTeam(Team::All)->Name; }), "Recon Scout");
 }
 
+TEST_F(OperatorsTest, TheInMatchPickerTakesOnlyAnOperatorTheAccountMayUse) {
+  SignedIn("2,4-");  // owns Recon Warden
+  zt_PlayerSelector* picker = Run([&] {
+    platform::GameObject& root = device.scene().CreateObject("PlayerSelector");
+    auto& p = root.AddComponent<zt_PlayerSelector>();
+    p.ContentUI = platform::Ref<platform::GameObject>(device.scene().CreateObject("Content", &root.transform()));
+    p.ContentUI->SetActive(false);
+    p.ListPanel = platform::Ref<platform::GameObject>(device.scene().CreateObject("List", &p.ContentUI->transform()));
+    return &p;
+  });
+  Run([&] { picker->OpenSelection(Team::Team2); });
+  ASSERT_EQ(picker->cards.size(), 3U);
+  EXPECT_TRUE(picker->ContentUI->activeSelf());
+  auto card = [&](const std::string& name) -> QUOR::PlayerSelector::zt_PlayerSelectorUI* {
+    for (auto& c : picker->cards)
+      if (c && c->Info.Name == name) return c.get();
+    return nullptr;
+  };
+  ASSERT_NE(card("Recon Viper"), nullptr);
+  EXPECT_EQ(card("Recon Viper")->PlayerNameText->text(), "<b>NAME:</b> RECON VIPER");
+  EXPECT_TRUE(card("Recon Viper")->LockedUI->activeSelf());
+  EXPECT_FALSE(card("Recon Warden")->LockedUI->activeSelf());
+  EXPECT_FALSE(Run([&] { return picker->Choose(*card("Recon Viper")); }));
+  EXPECT_FALSE(picker->isSelected);
+  EXPECT_EQ(picker->cards.size(), 3U);
+  EXPECT_TRUE(Run([&] { return picker->Choose(*card("Recon Warden")); }));
+  EXPECT_TRUE(picker->isSelected);
+  EXPECT_EQ(picker->Info.ID, 4);
+  EXPECT_TRUE(picker->cards.empty());
+  EXPECT_FALSE(picker->ContentUI->activeSelf());
+
+  Run([&] { picker->OpenSelection(Team::None); });
+  EXPECT_EQ(picker->cards.size(), 4U) << "neither team: the free-for-all list";
+}
+
 }  // namespace
