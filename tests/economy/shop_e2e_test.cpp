@@ -8,6 +8,7 @@
 #include "platform/ads/advert_kit.h"
 #include "protocol/purchases.h"
 #include "runtime/update_manager.h"
+#include "server/database.h"
 
 namespace economy_test {
 namespace {
@@ -260,6 +261,34 @@ TEST_F(CoinPackTest, CoinsAreCreditedByTheServiceOnlyWhenTheStoreReportsSuccess)
   OpenLoginScene();
   SignIn("ivan", "secret1");
   EXPECT_EQ(User().Coins, 1500);
+}
+
+}  // namespace
+}  // namespace economy_test
+
+namespace economy_test {
+namespace {
+
+class StoredListTest : public EconomyServerTest {};
+
+TEST_F(StoredListTest, AMalformedStoredEntryStillSignsInAndTheRestIsOwned) {
+  OpenLoginScene();
+  CreateAndSignIn("ivan");
+  {
+    server::Database db(folder_.Path() / "accounts.db");
+    server::Statement set(db, "UPDATE accounts SET purchases = ?1 WHERE login = ?2");
+    set.Bind(1, std::string_view("0,3-0,x-0,1")).Bind(2, std::string_view("ivan")).Run();
+  }
+  OpenLoginScene();
+  SignIn("ivan", "secret1");
+  ASSERT_TRUE(DataBase()->isLogged) << LogLine();
+  EXPECT_EQ(LogLine(), "Sign In success!");
+  EXPECT_TRUE(User().ShopData->isItemPurchase(ShopItemType::Weapon, 3));
+  EXPECT_TRUE(User().ShopData->isItemPurchase(ShopItemType::Weapon, 1));
+  EXPECT_TRUE(Log().Contains(platform::LogLevel::Warning, "Skipped a malformed purchase entry \"0,x\""));
+  OpenMainMenu();
+  EXPECT_TRUE(Tile("MP5")->isOwned);
+  EXPECT_TRUE(Tile("Molotov")->isOwned);
 }
 
 }  // namespace
