@@ -5,6 +5,7 @@
 #include "combat/gun_manager.h"
 #include "economy/class_customize.h"
 #include "economy/class_manager.h"
+#include "match/game_data.h"
 #include "platform/core/device.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
@@ -93,6 +94,22 @@ TEST_F(LoadoutTest, TamperedOrForbiddenIdsGiveTheSlotsDefault) {
 TEST_F(LoadoutTest, WithoutAnAccountServiceNothingIsLockedByPrice) {
   Run([&] { Classes()->Set(PlayerClass::Recon, zt_ClassManager::PrimarySlot, 5); });
   EXPECT_EQ(Spawned().m_ReconClass.primary, 5) << "a bolt sniper, in the Recon list";
+}
+
+TEST_F(LoadoutTest, AFreeWeaponAboveThePlayersLevelIsLockedWhileLevelsLockWeapons) {
+  Run([&] {
+    zt_GameData* data = zt_GameData::Instance();
+    ASSERT_NE(data, nullptr);
+    // The desert pistol made free but kept for level 3; a new player is on level 0.
+    data->AllWeapons[8].Price = 0;
+    data->AllWeapons[8].LevelUnlock = 3;
+    Classes()->Set(PlayerClass::Assault, zt_ClassManager::SecondarySlot, 8);
+    EXPECT_EQ(Classes()->Refusal(PlayerClass::Assault, zt_ClassManager::SecondarySlot, 8), "above the player's level");
+    data->LockWeaponsByLevel = false;
+    EXPECT_EQ(Classes()->Refusal(PlayerClass::Assault, zt_ClassManager::SecondarySlot, 8), "");
+    data->LockWeaponsByLevel = true;
+  });
+  EXPECT_EQ(Spawned().m_AssaultClass.secondary, 7);
 }
 
 TEST_F(LoadoutTest, BurstWeaponsAreInNoSlotsList) {
