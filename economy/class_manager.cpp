@@ -67,6 +67,14 @@ std::optional<PlayerClass> zt_ClassManager::ClassFromCode(int code) {
 
 void zt_ClassManager::SavePlayerClass(PlayerClass c) { Prefs().SetInt(PlayerClassKey(), static_cast<int>(c)); }
 
+bool zt_ClassManager::ChangeMatchClass(int button) {
+  static constexpr PlayerClass kButtons[] = {PlayerClass::Assault, PlayerClass::Engineer, PlayerClass::Recon, PlayerClass::Support};
+  if (button < 0 || button > 3) return false;
+  m_Class = kButtons[button];
+  SavePlayerClass(m_Class);
+  return true;
+}
+
 PlayerClass zt_ClassManager::GetSavePlayerClass() {
   const int stored = Prefs().GetInt(PlayerClassKey(), 0);
   return stored >= 1 && stored <= 3 ? static_cast<PlayerClass>(stored) : PlayerClass::Assault;

@@ -93,6 +93,9 @@ class zt_ClassManager {
   static int ClassCode(PlayerClass c);
   static std::optional<PlayerClass> ClassFromCode(int code);
   static void SavePlayerClass(PlayerClass c);
+  // A class button of the match (0 Assault, 1 Engineer, 2 Recon, 3 Support): the class of the
+  // next spawn, stored. False, with nothing changed, for another button.
+  bool ChangeMatchClass(int button);
   static PlayerClass GetSavePlayerClass();
 
   static void ReadSettings(platform::SettingsReader& reader, zt_ClassManager& data);

@@ -91,6 +91,22 @@ TEST_F(LoadoutTest, TamperedOrForbiddenIdsGiveTheSlotsDefault) {
   for (const Case& c : cases) EXPECT_TRUE(device.log().Contains(platform::LogLevel::Warning, "the default is carried")) << c.what;
 }
 
+TEST_F(LoadoutTest, TheMatchsClassButtonsChooseTheClassOfTheNextSpawn) {
+  const std::pair<int, PlayerClass> buttons[] = {
+      {0, PlayerClass::Assault}, {1, PlayerClass::Engineer}, {2, PlayerClass::Recon}, {3, PlayerClass::Support}};
+  for (const auto& [button, expected] : buttons) {
+    EXPECT_TRUE(Run([&] { return Classes()->ChangeMatchClass(button); }));
+    EXPECT_EQ(Classes()->m_Class, expected) << button;
+    EXPECT_EQ(Run([] { return zt_ClassManager::GetSavePlayerClass(); }), expected) << button;
+  }
+  EXPECT_FALSE(Run([&] { return Classes()->ChangeMatchClass(4); }));
+  EXPECT_EQ(Classes()->m_Class, PlayerClass::Support);
+  Run([&] { device.prefs().SetInt(zt_ClassManager::PlayerClassKey(), 9); });
+  EXPECT_EQ(Run([] { return zt_ClassManager::GetSavePlayerClass(); }), PlayerClass::Assault) << "outside 1 to 3 reads as Assault";
+  Spawned();
+  EXPECT_EQ(chosen, PlayerClass::Support) << "the arsenal takes the asset's class";
+}
+
 TEST_F(LoadoutTest, WithoutAnAccountServiceNothingIsLockedByPrice) {
   Run([&] { Classes()->Set(PlayerClass::Recon, zt_ClassManager::PrimarySlot, 5); });
   EXPECT_EQ(Spawned().m_ReconClass.primary, 5) << "a bolt sniper, in the Recon list";
