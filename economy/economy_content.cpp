@@ -104,6 +104,7 @@ void AddLobbyScreens(platform::Scene& scene) {
     shop.PreviewBars[i] = Widget<platform::ui::FillImage>(scene, "Fill", bar);
     shop.PreviewBarCaptions[i] = Widget<platform::ui::Text>(scene, "Caption", bar);
   }
+  shop.PreviewIcons[0] = Widget<platform::ui::FillImage>(scene, "PreviewIcon", preview);
   shop.BuyPreviewButton = Child(scene, "BuyPreviewButton", preview);
   shop.BuyPreviewButton.get()->AddComponent<platform::ui::Button>().onClick.Add(call(&zt_ShopManager::ShowCurrentPreview));
 
@@ -111,11 +112,13 @@ void AddLobbyScreens(platform::Scene& scene) {
   platform::GameObject& buy = *shop.BuyWindow.get();
   shop.BuyNameText = Widget<platform::ui::Text>(scene, "BuyNameText", buy);
   shop.BuyPriceText = Widget<platform::ui::Text>(scene, "BuyPriceText", buy);
+  shop.BuyIconImage = Widget<platform::ui::FillImage>(scene, "BuyIconImage", buy);
   OnClick(scene, "BuyConfirmButton", buy, call(&zt_ShopManager::BuyCurrent));
 
   shop.NoCoinsWindow = Child(scene, "NoCoinsWindow", root, false);
   shop.LoadingUI = Child(scene, "ShopLoading", root, false);
   shop.PurchaseAnimationUI = Child(scene, "PurchaseAnimation", root, false);
+  shop.ConfirmationIcon = Widget<platform::ui::FillImage>(scene, "ConfirmationIcon", *shop.PurchaseAnimationUI.get());
 
   shop.BuyCoinsWindow = Child(scene, "BuyCoinsWindow", root, false);
   platform::GameObject& coins = *shop.BuyCoinsWindow.get();

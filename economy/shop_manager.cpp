@@ -53,6 +53,9 @@ void zt_ShopItemUI::Set(const zt_ShopItemData& info) {
   ID = info.ID;
   TypeID = info.Type;
   SetText(NameText, Upper(info.Name));
+  for (auto& icon : Icons)
+    if (auto* i = icon.get()) i->gameObject().SetActive(false);
+  if (info.Type == ShopItemType::Weapon && info.GunInfo) SetIcon(info.GunInfo->GunIcon, 0);
   isOwned = zt_ShopManager::IsOwned(info);
   if (isOwned) {
     Show(BuyUI, false);
@@ -78,7 +81,16 @@ void zt_ShopItemUI::OnBuy() {
     Show(shop->NoCoinsWindow, true);
     return;
   }
-  shop->PreviewItem(Info);
+  platform::ui::Button* button = BuyButton.get();
+  shop->PreviewItem(Info, button ? button->transform().position() : transform().position());
+}
+
+void zt_ShopItemUI::SetIcon(const std::string& sprite, int slot) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= Icons.size()) return;
+  if (auto* icon = Icons[static_cast<std::size_t>(slot)].get()) {
+    icon->gameObject().SetActive(true);
+    icon->sprite = sprite;
+  }
 }
 
 void zt_ShopItemUI::OnPointerEnter() {
@@ -122,7 +134,26 @@ bool zt_ShopManager::IsOwned(const zt_ShopItemData& item) {
   return db->LocalUser->ShopData->isItemPurchase(item.Type, item.ID);
 }
 
-void zt_ShopManager::Start() { StartSequence(WaitForData()); }
+void zt_ShopManager::Start() {
+  if (platform::GameObject* window = BuyWindow.get()) defaultPosition = window->transform().position();
+  StartSequence(WaitForData());
+}
+
+platform::Sequence zt_ShopManager::OpenBuyWindow(platform::Vec3 origin) {
+  platform::GameObject* window = BuyWindow.get();
+  if (!window) co_return;
+  platform::Transform& t = window->transform();
+  t.SetLocalScale(platform::Vec3{0.f});
+  t.SetPosition(origin);
+  float progress = 0.f;
+  while (progress < 1.f) {
+    progress += static_cast<float>(device().time().deltaTime) * 5.f;
+    const float scale = ScaleCurve ? ScaleCurve(std::min(progress, 1.f)) : 1.f;
+    t.SetLocalScale(platform::Vec3{scale});
+    t.SetPosition(origin + (defaultPosition - origin) * std::clamp(progress, 0.f, 1.f));
+    co_await platform::WaitFrame{};
+  }
+}
 
 platform::Sequence zt_ShopManager::WaitForData() {
   co_await platform::WaitUntil([] { return zt_GameData::isDataCached(); });
@@ -189,6 +220,7 @@ void zt_ShopManager::List(const zt_ShopItemData& item) {
     if (auto* t = ref.get()) t->OnBuy();
   });
   ui.OwnedUI = platform::Ref<platform::GameObject>(scene.CreateObject("OwnedUI", &tile.transform()));
+  ui.Icons[0] = platform::Ref<platform::ui::FillImage>(scene.CreateObject("Icon", &tile.transform()).AddComponent<platform::ui::FillImage>());
   ui.Set(item);
   cacheUI.emplace_back(tile);
   if (!Items.empty() && item.ID == Items.front().ID && item.Type == Items.front().Type) Preview(Items.front(), ui.isOwned);
@@ -213,9 +245,15 @@ void zt_ShopManager::ShowInventory() {
 
 void zt_ShopManager::Preview(const zt_ShopItemData& info, bool isOwned) {
   infoPreviewData = info;
+  for (auto& icon : PreviewIcons)
+    if (auto* i = icon.get()) i->gameObject().SetActive(false);
   SetText(PreviewNameText, Upper(info.Name));
   SetText(PreviewPriceText, "PRICE $" + std::to_string(info.Price));
   if (info.Type == ShopItemType::Weapon && info.GunInfo) {
+    if (auto* icon = PreviewIcons[0].get()) {
+      icon->gameObject().SetActive(true);
+      icon->sprite = info.GunInfo->GunIcon;
+    }
     static constexpr const char* kCaptions[] = {"DAMAGE:", "FIRE RATE:", "ACCURACY:", "WEIGHT:"};
     const float fills[] = {info.GunInfo->Damage / 100.f, info.GunInfo->FireRate, info.GunInfo->Accuracy / 5.f,
                            info.GunInfo->Weight * 0.25f};
@@ -228,20 +266,25 @@ void zt_ShopManager::Preview(const zt_ShopItemData& info, bool isOwned) {
   Show(BuyPreviewButton, !isOwned && Buyer(false) != nullptr);
 }
 
-void zt_ShopManager::PreviewItem(const zt_ShopItemData& info) {
+void zt_ShopManager::PreviewItem(const zt_ShopItemData& info, const platform::Vec3& origin) {
   if (bussy) return;
+  if (info.GunInfo)
+    if (auto* icon = BuyIconImage.get()) icon->sprite = info.GunInfo->GunIcon;
   SetText(BuyNameText, Upper(info.Name));
   SetText(BuyPriceText, "$" + std::to_string(info.Price));
   previewData = info;
   CurrentPrice = info.Price;
   Show(BuyWindow, false);
   Show(BuyWindow, true);
+  StopSequence(opening_);
+  opening_ = StartSequence(OpenBuyWindow(origin));
 }
 
 void zt_ShopManager::ShowCurrentPreview() {
   if (!infoPreviewData || bussy) return;
   if (!Buyer(true)) return;
-  PreviewItem(*infoPreviewData);
+  platform::GameObject* button = BuyPreviewButton.get();
+  PreviewItem(*infoPreviewData, button ? button->transform().position() : transform().position());
 }
 
 void zt_ShopManager::BuyCurrent() {
@@ -303,6 +346,8 @@ void zt_ShopManager::OnPurchaseReply(const PendingPurchase& purchase, const plat
   switch (reply->kind) {
     case protocol::ShopReply::Kind::Bought:
       Show(BuyWindow, false);
+      if (auto* from = BuyIconImage.get())
+        if (auto* to = ConfirmationIcon.get()) to->sprite = from->sprite;
       Show(PurchaseAnimationUI, true);
       log.Info("Purchase successfully");
       break;

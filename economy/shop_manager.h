@@ -3,6 +3,7 @@
 // coins, and the account service prices, charges and records it in one step. The client never
 // computes a balance or a purchase list of its own: it adopts what the service answers.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,10 @@
 #include "economy/shop_data.h"
 #include "match/gun_info.h"
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 #include "platform/core/object_ref.h"
+#include "platform/core/scheduler.h"
+#include "platform/core/sequence.h"
 #include "platform/ui/widgets.h"
 
 class LoginUserInfo;
@@ -39,6 +43,7 @@ class zt_ShopItemUI : public platform::Component {
   platform::Ref<platform::ui::Button> BuyButton;
   platform::Ref<platform::GameObject> OwnedUI;
   platform::Ref<platform::GameObject> BuyUI;
+  std::array<platform::Ref<platform::ui::FillImage>, 1> Icons{};
   platform::Ref<zt_ShopManager> Manager;
   zt_ShopItemData Info;
   int ID = 0;
@@ -46,6 +51,7 @@ class zt_ShopItemUI : public platform::Component {
   bool isOwned = false;
 
   void Set(const zt_ShopItemData& info);
+  void SetIcon(const std::string& sprite, int slot);
   void OnBuy();
   void OnPointerEnter();
 };
@@ -83,6 +89,11 @@ class zt_ShopManager : public platform::Component {
   platform::Ref<platform::ui::Text> BuyNameText, BuyPriceText, PreviewNameText, PreviewPriceText, CoinsText;
   std::array<platform::Ref<platform::ui::FillImage>, 4> PreviewBars{};
   std::array<platform::Ref<platform::ui::Text>, 4> PreviewBarCaptions{};
+  std::array<platform::Ref<platform::ui::FillImage>, 1> PreviewIcons{};
+  platform::Ref<platform::ui::FillImage> BuyIconImage, ConfirmationIcon;
+  // The buy window's scale over its opening (0 to 1), overshooting a little before it settles.
+  std::function<float(float)> ScaleCurve = [](float t) { return t < 0.75f ? t / 0.75f * 1.08f : 1.08f - (t - 0.75f) / 0.25f * 0.08f; };
+  platform::Vec3 defaultPosition{0.f};
   // The drop-down's options: "ALL", then each category's name upper-cased.
   std::vector<std::string> catDropDown;
 
@@ -103,7 +114,8 @@ class zt_ShopManager : public platform::Component {
   void SetUpUI();
   void ChangeCategory(int categoryID);
   void Preview(const zt_ShopItemData& info, bool isOwned);
-  void PreviewItem(const zt_ShopItemData& info);
+  // Opens the buy window for the item, growing out of `origin` (where the press was).
+  void PreviewItem(const zt_ShopItemData& info, const platform::Vec3& origin);
   void ShowCurrentPreview();
   void BuyCurrent();
 
@@ -134,6 +146,8 @@ class zt_ShopManager : public platform::Component {
   void OnPurchaseReply(const PendingPurchase& purchase, const platform::HttpResult& result);
   void List(const zt_ShopItemData& item);
   platform::Sequence WaitForData();
+  platform::Sequence OpenBuyWindow(platform::Vec3 origin);
+  platform::SequenceHandle opening_{};
 
   // A purchase whose answer never came keeps its key, so that buying the same item again cannot
   // charge twice if the first did reach the service.

@@ -293,3 +293,21 @@ TEST_F(StoredListTest, AMalformedStoredEntryStillSignsInAndTheRestIsOwned) {
 
 }  // namespace
 }  // namespace economy_test
+
+namespace economy_test {
+namespace {
+
+TEST_F(ShopE2ETest, TheBuyWindowGrowsOutOfThePressInAFifthOfASecond) {
+  ClickBuy("MP5");
+  platform::Transform& window = Shop()->BuyWindow->transform();
+  EXPECT_LT(window.localScale().x, 0.5f) << "it starts small, where the press was";
+  EXPECT_EQ(Shop()->BuyIconImage->sprite, "icon_mp5");
+  RunFor(0.3);
+  EXPECT_FLOAT_EQ(window.localScale().x, 1.f);
+  EXPECT_FLOAT_EQ(window.position().x, Shop()->defaultPosition.x);
+  ASSERT_NE(Tile("MP5"), nullptr);
+  EXPECT_EQ(Tile("MP5")->Icons[0]->sprite, "icon_mp5");
+}
+
+}  // namespace
+}  // namespace economy_test
