@@ -101,13 +101,16 @@ int RunMatches(const RunnerOptions& options, std::ostream& out, std::ostream& er
     allFinished = allFinished && result.finished;
 
     nlohmann::json record = {{"match", m + 1}, {"seed", match.seed}, {"finished", result.finished}, {"devices", nlohmann::json::array()}};
-    const auto& devices = result.summary["devices"];
-    for (std::size_t i = 0; i < wallets.size() && i < devices.size(); ++i) {
+    // A process of a relay match summarises only the devices it plays.
+    for (const auto& device : result.summary["devices"]) {
+      if (!device.contains("device") || !device["device"].is_number_integer()) continue;
+      const auto i = device["device"].get<std::size_t>();
+      if (i >= wallets.size()) continue;
       Wallet& w = wallets[i];
-      const auto& saved = devices[i]["end_screen"]["saved"];
+      const auto& saved = device["end_screen"]["saved"];
       const int earned = saved.is_object() && saved["coins"].is_number_integer() ? saved["coins"].get<int>() : 0;
       w.coins += earned;
-      nlohmann::json entry = {{"device", i}, {"nickname", NicknameOf(static_cast<int>(i))}, {"carried", devices[i]["carried"]},
+      nlohmann::json entry = {{"device", i}, {"nickname", NicknameOf(static_cast<int>(i))}, {"carried", device["carried"]},
                               {"earned", earned}, {"bought", nullptr}};
       // Nothing is bought after the last match: there is no next one to play with it.
       if (m + 1 < options.matches) {
