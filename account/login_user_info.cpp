@@ -28,7 +28,7 @@ bool LoginUserInfo::ParseFullData(const std::vector<std::string>& data) {
   Coins = record->coins;
   SavedIP = record->saved_ip;
   ShopData = std::make_shared<zt_ShopUserData>();
-  ShopData->PurchaseList = record->purchases;
+  ShopData->SetPurchases(record->purchases);
   Session = record->session;
   return true;
 }

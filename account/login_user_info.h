@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "account/clan_info.h"
+#include "account/shop_user_data.h"
 #include "protocol/requests.h"
 
-// The purchases as the sign-in reply lists them (field 14); the shop reads the list.
-class zt_ShopUserData {
- public:
-  std::string PurchaseList;
-};
 
 class LoginUserInfo {
  public:

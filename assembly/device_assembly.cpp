@@ -11,6 +11,8 @@
 #include "clans/clan_menu.h"
 #include "combat/combat_content.h"
 #include "combat/player_network_content.h"
+#include "economy/customizer.h"
+#include "economy/economy_content.h"
 #include "match/map_scenes.h"
 #include "movement/map_world.h"
 #include "movement/movement_input.h"
@@ -42,7 +44,7 @@ class MapContent final : public zt_IMapContributor {
 // What every player character gets after its network view and zt_PlayerCharacter, in this order:
 // combat (the camera rig with the arsenal, health, the body with its hit boxes), replication,
 // movement (tag, capsule, camera root, the first-person controller), the touch layer (gun link,
-// view turn). Components wake in this order, and the dispatcher calls those of one update phase
+// view turn), the customiser's parts on the guns. Components wake in this order, and the dispatcher calls those of one update phase
 // in the order they woke.
 class CharacterContent final : public zt_ICharacterContributor {
  public:
@@ -52,6 +54,7 @@ class CharacterContent final : public zt_ICharacterContributor {
     if (contents_.replication) zt_PlayerNetworkContent::AddReplicationToCharacter(character);
     if (contents_.movement) zt_MovementContent::AddMovementToCharacter(character);
     if (contents_.touchControls) zt_TouchControls::AddLookToCharacter(character);
+    if (contents_.economy && contents_.combat) zt_AddCustomizerToCharacter(character);
   }
 
  private:
@@ -70,7 +73,8 @@ class CharacterContent final : public zt_ICharacterContributor {
 //     may add its own before or after them). Scene view ids follow from them: the match's own
 //     networked map objects first (the controller, the room menu with the clock, flags, control
 //     points, bomb sites, kits, see map_scenes.cpp), then the bot roster;
-//  4. the bindings between the subsystems;
+//  4. the bindings between the subsystems (the economy's: class loadouts at spawn, the
+//     customiser on the guns);
 //  5. the main menu scene (where the sign-in and every match lead) and the device's own joins and
 //     leaves. This creates the device's relay of room notifications, so it comes last: listeners
 //     added after it hear each notice after the relay's own.
@@ -105,8 +109,13 @@ void Assemble(platform::Device& device, const Contents& contents) {
   if (contents.bots) zt_BotBindings::BindToMatch(device);
   if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
   if (contents.account) zt_AccountBinding::Bind(device);
+  if (contents.economy) zt_EconomyContent::Install(device);
 
-  if (contents.match || contents.account) zt_RoomFlow::RegisterMainMenu(device);
+  if (contents.match || contents.account) {
+    std::function<void(platform::Scene&)> screens;
+    if (contents.economy) screens = [](platform::Scene& scene) { zt_EconomyContent::AddLobbyScreens(scene); };
+    zt_RoomFlow::RegisterMainMenu(device, std::move(screens));
+  }
   if (contents.match) zt_RoomFlow::Install(device);
 }
 

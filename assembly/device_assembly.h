@@ -32,6 +32,9 @@ struct Contents {
   bool account = false;
   // The clan scene "ClanMenu" (goes with the account).
   bool clans = false;
+  // The shop in the main menu, the stored class loadouts at spawn, the weapon customiser on the
+  // guns, operators and adverts.
+  bool economy = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
   static Contents WholeMatch() {

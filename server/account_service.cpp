@@ -68,7 +68,8 @@ bool AccountService::IsScript(std::string_view script) {
                                  protocol::kScriptChangePassword, protocol::kScriptResetPassword,
                                  protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan,
                                  protocol::kScriptRequestUser, protocol::kScriptRanking, protocol::kScriptSupport,
-                                 protocol::kScriptClans}) {
+                                 protocol::kScriptClans,
+                                 protocol::kScriptShop}) {
     if (script == known) return true;
   }
   return false;
@@ -90,6 +91,7 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
     if (request.script == protocol::kScriptRequestUser) return {200, RequestUser(fields)};
     if (request.script == protocol::kScriptRanking) return {200, Ranking(fields)};
     if (request.script == protocol::kScriptSupport) return {200, Support(fields)};
+    if (request.script == protocol::kScriptShop) return {200, Shop(request)};
     return {404, std::string(texts::kUnknownScript)};
   } catch (const Refusal& refusal) {
     return {200, refusal.reply};

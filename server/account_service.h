@@ -59,6 +59,8 @@ class AccountService {
   Account RequireActingAccount(const Fields& f);
   // The same, refused unless the account is staff (Admin or Moderator).
   Account RequireStaffAccount(const Fields& f);
+  // server/shop_script.cpp
+  std::string Shop(const ScriptRequest& request);
 
   void RequireSignature(const Fields& f, std::string_view expected) const;
   // The session's account, which must be `account_id`; throws the refusal otherwise.

@@ -2,6 +2,7 @@
 
 #include "server/config.h"
 #include "server/database.h"
+#include "protocol/purchases.h"
 #include "protocol/reply.h"
 
 #include <cstdint>
@@ -104,6 +105,13 @@ struct FriendOutcome {
   std::string friends;  // names separated by "/"
 };
 
+// Outcome of a shop purchase, with the balance and the purchase list stored after it.
+struct PurchaseOutcome {
+  enum class Kind { Bought, AlreadyOwned, WouldGoNegative, NoAccount, KeyReused } kind = Kind::NoAccount;
+  std::int64_t balance = 0;
+  std::string purchases;
+};
+
 struct PlayTimeOutcome {
   std::int64_t credited = 0;
   std::int64_t total = 0;
@@ -139,6 +147,12 @@ class AccountStore {
   // sent before with a different change gives KeyReused.
   CoinOutcome AddCoins(std::int64_t id, std::int64_t change, const CoinRequest& request = {});
   CoinOutcome SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected, const CoinRequest& request = {});
+
+  // Charges `price` and appends `item` to the purchase list in one transaction, unless the list
+  // already holds it or the balance is short (server/shop_store.cpp). `request` names the purchase
+  // as it names a coin change: the same key gets the first answer again, never a second charge.
+  PurchaseOutcome Purchase(std::int64_t id, const protocol::Purchase& item, std::int64_t price,
+                           const CoinRequest& request);
 
   // Beyond `max_sessions` live sessions of the account (0: no cap), the least recently used
   // ones end, so that signing in again and again cannot pile sessions up.

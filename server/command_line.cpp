@@ -1,6 +1,7 @@
 #include "server/command_line.h"
 
 #include "server/account_server.h"
+#include "server/shop_catalogue.h"
 
 #include <CLI/CLI.hpp>
 
@@ -102,6 +103,11 @@ int RunAccountServer(int argc, char** argv) {
   app.add_option("--clan-price", config.clan_price, "Coins charged for founding a clan (the game's CreateClanPrice)")
       ->check(CLI::Range(std::int64_t{0}, std::int64_t{2147483647}))
       ->capture_default_str();
+  std::string catalogue;
+  app.add_option("--catalogue", catalogue,
+                 "Folder of the game's data (GameData.json, PlayerSelector.json): the shop's prices")
+      ->check(CLI::ExistingDirectory)
+      ->type_name("DIR");
   int session_hours = 24;
   app.add_option("--session-hours", session_hours, "Hours of inactivity after which a session expires")
       ->check(CLI::Range(1, 24 * 365))
@@ -212,6 +218,7 @@ int RunAccountServer(int argc, char** argv) {
       config.tls_key = tls_key;
     }
     if (!name_filter.empty()) config.name_filters = ReadNameFilters(name_filter);
+    if (!catalogue.empty()) config.shop_catalogue = std::make_shared<ShopCatalogue>(ShopCatalogue::Load(catalogue));
     return Serve(std::move(config));
   } catch (const std::exception& e) {
     std::cerr << "zt-account-server: " << e.what() << "\n";

@@ -54,9 +54,10 @@ inline void RegisterPlaceholderScenes(platform::Device& device) {
 }
 
 // A phone with the account client and the main menu it leads to, without the match.
-inline std::unique_ptr<platform::Device> MakeDevice(const std::string& name = "phone") {
+inline std::unique_ptr<platform::Device> MakeDevice(const std::string& name = "phone",
+                                                    zt_DeviceAssembly::Contents contents = {.match = false, .account = true}) {
   auto device = std::make_unique<platform::Device>(platform::DeviceOptions{.name = name, .dataDir = DataDir()});
-  zt_DeviceAssembly::Assemble(*device, zt_DeviceAssembly::Contents{.match = false, .account = true});
+  zt_DeviceAssembly::Assemble(*device, contents);
   RegisterPlaceholderScenes(*device);
   return device;
 }
@@ -118,7 +119,7 @@ class AccountServerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    device_ = MakeDevice();
+    device_ = MakeDevice("phone", DeviceContents());
     driver_ = std::make_unique<Driver>(*device_, [this] { SyncClock(); });
     settings_ = Run([] { return zt_LoginProDataBase::Instance(); });
     ASSERT_NE(settings_, nullptr) << "data/LoginDataBasePro.json does not load";
@@ -146,6 +147,7 @@ class AccountServerTest : public ::testing::Test {
   }
 
   virtual void Configure(server::ServerConfig&) {}
+  virtual zt_DeviceAssembly::Contents DeviceContents() const { return {.match = false, .account = true}; }
 
   void SyncClock() { now_ = kEpoch + static_cast<std::int64_t>(device_->time().time) + clockOffset_; }
   void AdvanceServerClock(std::int64_t seconds) {

@@ -1,6 +1,8 @@
 // The user record's saves against the real account server.
 #include "account_fixture.h"
 
+#include <cmath>
+
 #include "account/database_utils.h"
 #include "account/user_profile.h"
 #include "match/account_link.h"
@@ -24,6 +26,7 @@ TEST_F(DataSyncTest, StatisticsPlayTimeAndCoinsReachTheServiceAndComeBackAtTheNe
   ASSERT_NE(ticket, nullptr);
   EXPECT_TRUE(db->IsRunningTask());
   Run([&] { db->RecordTime(); });
+  const double started = Run([&] { return db->device().time().time; });
   RunFor(125.5);
   Run([&] { db->StopAndSaveTime(); });
   Run([&] { db->SaveNewCoins(75); });
@@ -36,18 +39,24 @@ TEST_F(DataSyncTest, StatisticsPlayTimeAndCoinsReachTheServiceAndComeBackAtTheNe
   EXPECT_EQ(User().PlayTime, 125);
   EXPECT_EQ(User().Coins, 1075);
 
-  // A second stop reports only what came after the first: each second counts once.
+  // A second stop reports only what came after the first: each second counts once. The wait for
+  // the first answer ran simulated time too, as long as the real service took to answer.
   RunFor(30.0);
-  Run([&] { db->StopAndSaveTime(); });
+  const double stopped = Run([&] {
+    db->StopAndSaveTime();
+    return db->device().time().time;
+  });
+  const int played = static_cast<int>(std::floor(stopped - started));
+  ASSERT_GE(played, 155);
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(User().PlayTime, 155);
+  EXPECT_EQ(User().PlayTime, played);
 
   SignIn("ivan", "secret1");
   ASSERT_EQ(LogLine(), "Sign In success!");
   EXPECT_EQ(User().Kills, 12);
   EXPECT_EQ(User().Deaths, 3);
   EXPECT_EQ(User().Score, 1500);
-  EXPECT_EQ(User().PlayTime, 155);
+  EXPECT_EQ(User().PlayTime, played);
   EXPECT_EQ(User().Coins, 1075);
 }
 

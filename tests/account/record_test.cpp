@@ -7,7 +7,7 @@
 namespace {
 
 std::vector<std::string> WellFormed() {
-  return {"success", "alex", "Alex", "12", "3", "1500", "240", "1", "42", "bob/carol", "175", "10.0.0.7", "9", "4,5,", "p1,p2", "tok"};
+  return {"success", "alex", "Alex", "12", "3", "1500", "240", "1", "42", "bob/carol", "175", "10.0.0.7", "9", "4,5,", "0,3-0,7-", "tok"};
 }
 
 TEST(ParseFullData, FillsEveryField) {
@@ -25,7 +25,8 @@ TEST(ParseFullData, FillsEveryField) {
   EXPECT_EQ(info.Coins, 175);
   EXPECT_EQ(info.SavedIP, "10.0.0.7");
   ASSERT_NE(info.ShopData, nullptr);
-  EXPECT_EQ(info.ShopData->PurchaseList, "p1,p2");
+  EXPECT_EQ(info.ShopData->PurchasesSource, "0,3-0,7-");
+  EXPECT_EQ(info.ShopData->ShopPurchases, (std::vector<zt_ShopPurchase>{{0, 3}, {0, 7}}));
   EXPECT_EQ(info.Session, "tok");
 
   zt_ClanInfo clan;

@@ -32,6 +32,7 @@
 #include "tools/match_runner/replay_writer.h"
 #include "tools/match_runner/runner_script.h"
 #include "tools/match_runner/runner_summary.h"
+#include "tools/match_runner/runner_shop.h"
 
 namespace runner {
 namespace {
@@ -170,6 +171,8 @@ void MatchRun::AddPlayers() {
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
       SetUpMatchDevice(dev);
       InstallRecordingAccount(dev);
+      if (static_cast<std::size_t>(i) < o_.devicePrefs.size())
+        for (const auto& [key, value] : o_.devicePrefs[static_cast<std::size_t>(i)]) dev.prefs().SetInt(key, value);
     });
     devices_.push_back(&d);
     if (i == FirstLocal()) {
@@ -407,7 +410,8 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"win_bonus", bonus},
           {"end_screen", std::move(end)},
           {"players", PlayerRows(c)},
-          {"bots", BotTable(device(index))}};
+          {"bots", BotTable(device(index))},
+          {"carried", CarriedWeapons(device(index))}};
 }
 
 nlohmann::json MatchRun::FinalSummary(int index) {
@@ -520,6 +524,7 @@ MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress) { re
 
 int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
   if (options.relay == "auto") return RunOverOwnRelay(options, out, err);
+  if (options.matches > 1) return RunMatches(options, out, err);
   MatchResult result = PlayMatch(options, options.quiet ? nullptr : &out);
   if (!options.eventsFile.empty()) {
     std::ofstream file(options.eventsFile);
