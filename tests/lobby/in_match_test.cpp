@@ -12,6 +12,7 @@
 #include "match/room_menu.h"
 #include "match/ui_references.h"
 #include "platform/input/input.h"
+#include "runtime/event_handler.h"
 #include "tests/lobby/lobby_fixture.h"
 
 namespace lobby_test {
@@ -257,6 +258,28 @@ TEST_F(InMatchTest, APingOverTheLimitForElevenSecondsKicksAndARecoveryCancels) {
   ASSERT_TRUE(sim.RunUntil([&] { return BackInLobby(1); }, 30.0));
   EXPECT_TRUE(screen(1).IsPopUpShown("ping kick"));
   EXPECT_EQ(accounts[1]->saves, 1);
+}
+
+TEST_F(InMatchTest, ATeamPickedBeforeTheWaitingRoomsSpawnSpawnsThePlayerOnce) {
+  auto parts = zt_DeviceAssembly::Contents::WholeMatch();
+  parts.lobby = true;
+  StartMatch(2, {.parts = parts});
+  std::vector<int> spawns(2, 0);
+  for (int i = 0; i < 2; ++i) On(i, [&, i] { zt_EventHandler::onLocalPlayerSpawn().Add([&spawns, i] { ++spawns[static_cast<std::size_t>(i)]; }); });
+  // Both pick their team at once, before the waiting room's own spawn is due.
+  for (int i = 0; i < 2; ++i) On(i, [&] { zt_RoomMenu::Instance()->JoinTeam(1 + i % 2); });
+  sim.RunFor(4.0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(spawns[static_cast<std::size_t>(i)], 1) << i;
+    const auto others = On(i, [] { return zt_GameManager::Instance()->OthersActorsInScene; });
+    int players = 0;
+    for (const auto& a : others) {
+      if (!a.isRealPlayer) continue;
+      ++players;
+      EXPECT_TRUE(a.isAlive) << "device " << i << " takes " << a.Name << " for dead";
+    }
+    EXPECT_EQ(players, 1) << i;
+  }
 }
 
 }  // namespace

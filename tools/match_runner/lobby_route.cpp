@@ -47,6 +47,13 @@ bool LobbyRoute::InWaitingRoom(int i) {
   });
 }
 
+bool LobbyRoute::Lists(int i) {
+  return devices_.at(static_cast<std::size_t>(i))->Run([] {
+    zt_Lobby* lobby = zt_Lobby::Instance();
+    return lobby && lobby->roomCache.count("zt-match") > 0;
+  });
+}
+
 void LobbyRoute::Create(int i) {
   platform::Device& d = *devices_.at(static_cast<std::size_t>(i));
   d.Run([&] {
@@ -84,7 +91,14 @@ bool LobbyRoute::Join(int i) {
     const zt_RoomInfo* row = nullptr;
     for (const auto& r : screen->roomRows)
       if (r.room.name == "zt-match" || r.room.name == lobby->justCreatedRoomName) row = &r;
-    if (!row) return false;
+    if (!row) {
+      // Not listed (a closed room leaves the list): asking by name lets the service say why.
+      if (!sim_.client(d).InLobby()) return false;
+      platform::net::RoomInfo byName;
+      byName.name = "zt-match";
+      lobby->JoinRoom(byName);
+      return true;
+    }
     const zt_RoomInfo chosen = *row;
     chosen.JoinRoom();
     if (chosen.PrivateUI) screen->OnEnterPassworld(o_.password);

@@ -36,6 +36,8 @@ class LobbyRoute {
   // True when device i listed the room and asked to join it (by the list, with the password when
   // the room is private); false while it is not listed yet.
   bool Join(int i);
+  // Device i's lobby lists the room.
+  bool Lists(int i);
   // Marks every non-master in the waiting room ready; true once the master sees them all ready.
   bool ReadyUp(const std::vector<int>& inRoom);
   void Start(int master);

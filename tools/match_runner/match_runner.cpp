@@ -258,7 +258,7 @@ void MatchRun::Join(int index) {
   }
   s.joinError.clear();
   if (route_ ? !route_->Join(index) : !client(index).JoinRoom(kRoomName)) {
-    Note(index, "join", route_ ? std::string("failed: the lobby does not list the room") : "failed: " + client(index).LastError());
+    Note(index, "join", route_ ? std::string("failed: the device is not in the lobby") : "failed: " + client(index).LastError());
     return;
   }
   s.presence = Presence::Joining;
@@ -455,7 +455,8 @@ void MatchRun::EnterThroughLobby() {
   std::vector<int> inRoom{creator};
   for (int i = 0; i < o_.players; ++i) {
     if (i == creator || !script_.StartsInRoom(i)) continue;
-    if (!sim_.RunUntil([&] { return route_->Join(i); }, 10.0)) throw std::runtime_error("device " + std::to_string(i) + " never saw the room in its lobby");
+    if (!sim_.RunUntil([&] { return route_->Lists(i); }, 10.0)) throw std::runtime_error("device " + std::to_string(i) + " never saw the room in its lobby");
+    route_->Join(i);
     if (!sim_.RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(i); }, 10.0))
       throw std::runtime_error("device " + std::to_string(i) + " could not join the room through the lobby");
     inRoom.push_back(i);
@@ -538,6 +539,9 @@ MatchResult MatchRun::Play() {
   if (replay_) result_.replay = replay_->Finish(sim_);
   nlohmann::json devices = nlohmann::json::array();
   for (int i = 0; i < o_.players; ++i) devices.push_back(FinalSummary(i));
+  // The match's own length; the way back to the lobby comes after it.
+  const double endedAt = sim_.now();
+  const auto frames = sim_.frames();
   if (route_) BackToLobby(devices);
   nlohmann::json script = nlohmann::json::array();
   for (const ScriptedMove& m : script_.Moves())
@@ -562,8 +566,8 @@ MatchResult MatchRun::Play() {
                      {"team_names", {{"Team1", names.first}, {"Team2", names.second}}},
                      {"rounds", 1},
                      {"finished", result_.finished},
-                     {"simulated_seconds", Rounded(sim_.now())},
-                     {"frames", sim_.frames()},
+                     {"simulated_seconds", Rounded(endedAt)},
+                     {"frames", frames},
                      {"wall_seconds", Rounded(wall())},
                      {"devices", devices}};
   return std::move(result_);
