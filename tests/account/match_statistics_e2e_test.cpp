@@ -206,12 +206,13 @@ TEST_F(MatchStatisticsTest, AKickedPlayersStatisticsAreSaved) {
   const int actor = sim_.client(*player_).LocalActorNumber();
   host_->Run([&] { zt_NetworkFacade::KickPlayer(platform::NetworkBridge::Current().client().GetPlayer(actor)); });
   ASSERT_TRUE(Pump([&] { return player_->sceneName() == "MainMenu" && sim_.client(*player_).InLobby(); }));
+  EXPECT_TRUE(player_->Run([] { return zt_LobbyUI::Instance()->IsPopUpShown("kicked"); }));
   ASSERT_TRUE(Pump([&] { return !DataBase()->IsRunningTask(); }));
   const LoginUserInfo user = Stored();
   EXPECT_EQ(user.Kills, 3);
   EXPECT_EQ(user.Score, 150);
   EXPECT_GE(user.PlayTime, 40);
-  EXPECT_TRUE(player_->Run([] { return zt_LobbyUI::Instance()->IsPopUpShown("kicked"); }));
+  EXPECT_LE(user.PlayTime, 45);
 }
 
 }  // namespace

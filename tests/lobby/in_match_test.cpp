@@ -7,7 +7,9 @@
 #include "lobby/lobby_messages.h"
 #include "match/account_link.h"
 #include "match/extensions_properties.h"
+#include "match/game_finish.h"
 #include "match/match_statistics.h"
+#include "match/match_time_manager.h"
 #include "match/properties_keys.h"
 #include "match/room_menu.h"
 #include "match/ui_references.h"
@@ -203,6 +205,23 @@ TEST_F(InMatchTest, LeavingMidMatchSavesTheStatisticsOnceAndReturnsToTheLobby) {
   EXPECT_EQ(accounts[1]->saves, 1);
   EXPECT_EQ(accounts[1]->timeSaves, 1);
   EXPECT_EQ(accounts[0]->saves, 0) << "the one who stays saves nothing yet";
+}
+
+TEST_F(InMatchTest, LeavingAfterTheSummarySavedTheMatchSavesNothingMore) {
+  StartMatch(2);
+  PostKills(0, 1);
+  for (int i = 0; i < 2; ++i) On(i, [] { zt_MatchTimeManager::Instance()->FinishRound(); });
+  ASSERT_TRUE(sim.RunUntil([&] { return On(0, [] { return zt_GameFinish::Instance()->contentShown; }); }, 20.0));
+  EXPECT_EQ(accounts[0]->saves, 1);
+  On(0, [&] { zt_UIReferences::Instance()->LeftRoom(true); });
+  ASSERT_TRUE(sim.RunUntil([&] { return BackInLobby(0); }, 5.0));
+  EXPECT_EQ(accounts[0]->saves, 1);
+  EXPECT_EQ(accounts[0]->timeSaves, 1);
+  // The summary's own way back saves nothing more either.
+  ASSERT_TRUE(sim.RunUntil([&] { return On(1, [] { return zt_GameFinish::Instance()->contentShown; }); }, 20.0));
+  On(1, [] { zt_GameFinish::Instance()->GoToLobby(); });
+  ASSERT_TRUE(sim.RunUntil([&] { return BackInLobby(1); }, 5.0));
+  EXPECT_EQ(accounts[1]->saves, 1);
 }
 
 TEST_F(InMatchTest, TheFadeGivesUpWaitingForTheAccountAfterItsLimit) {
