@@ -5,6 +5,7 @@
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
 #include "platform/core/device.h"
+#include "platform/replication/network_bridge.h"
 
 namespace zt_MatchStatistics {
 namespace {
@@ -59,6 +60,11 @@ bool SaveOnce(const Totals& totals) {
   return true;
 }
 
-bool SaveOnce() { return SaveOnce(State().last); }
+bool SaveOnce() {
+  // While still in the room the local copy is the freshest (a change just made is in it before its
+  // notice comes back); once out, the last known totals.
+  if (auto* bridge = platform::NetworkBridge::Find(platform::Device::Current()); bridge && bridge->client().InRoom()) Remember(bridge->client().LocalPlayer());
+  return SaveOnce(State().last);
+}
 
 }  // namespace zt_MatchStatistics

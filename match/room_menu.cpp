@@ -6,8 +6,10 @@
 #include "match/match_time_manager.h"
 #include "match/network_callbacks.h"
 #include "match/ui_references.h"
+#include "platform/core/bindings.h"
 #include "platform/core/device.h"
 #include "platform/replication/network_bridge.h"
+#include "platform/replication/network_view.h"
 
 namespace {
 struct MenuState {
@@ -67,6 +69,27 @@ void zt_RoomMenu::LeftOfRoom() {
     return;
   }
   if (bridge->client().InRoom()) bridge->client().LeaveRoom();
+}
+
+void zt_RoomMenu::Suicide() {
+  auto* gm = zt_GameManager::Instance();
+  if (!gm) return;
+  auto& statics = zt_GameManager::statics();
+  platform::GameObject* character = gm->LocalPlayer.get();
+  platform::NetworkView* view = character ? character->GetComponent<platform::NetworkView>() : nullptr;
+  if (!view || view->viewId() != statics.LocalPlayerViewID) {
+    device().log().Info("This view " + std::to_string(statics.LocalPlayerViewID) + " is not found");
+    return;
+  }
+  if (auto* health = platform::Bound<zt_ICharacterSuicide>()) health->Suicide(*character);
+  LockCursor(true);
+  showMenu = false;
+  if (!view->isMine()) return;
+  if (++statics.SuicideCount < kSuicidesBeforeLeaving) return;
+  isPlaying = false;
+  statics.isLocalAlive = false;
+  LockCursor(false);
+  LeftOfRoom();
 }
 
 void zt_RoomMenu::OnLeftRoom() {

@@ -8,6 +8,18 @@
 #include "platform/core/multicast.h"
 #include "runtime/managed_behaviour.h"
 
+namespace platform {
+class GameObject;
+}
+
+// What the room menu needs of a character's health: the suicide command. Health belongs to a
+// subsystem above this one; the assembly binds it (device.Bind<zt_ICharacterSuicide>).
+class zt_ICharacterSuicide {
+ public:
+  virtual ~zt_ICharacterSuicide() = default;
+  virtual void Suicide(platform::GameObject& character) = 0;
+};
+
 class zt_RoomMenu : public zt_ManagedBehaviour {
  public:
   static zt_RoomMenu* Instance();
@@ -34,6 +46,9 @@ class zt_RoomMenu : public zt_ManagedBehaviour {
   // Saves the match (once, see match_statistics.h) and leaves the room; without a connection it
   // goes to the main menu at once.
   void LeftOfRoom();
+  // Kills the local character; the third time in one map the player leaves the match.
+  void Suicide();
+  static constexpr int kSuicidesBeforeLeaving = 3;
 
   // The device goes back to the main menu through the leave fade (the lobby assembles it so);
   // otherwise whoever assembled the device loads the menu at once.

@@ -303,3 +303,40 @@ TEST_F(InMatchTest, ATeamPickedBeforeTheWaitingRoomsSpawnSpawnsThePlayerOnce) {
 
 }  // namespace
 }  // namespace lobby_test
+
+namespace lobby_test {
+namespace {
+
+TEST_F(InMatchTest, TheThirdSuicideTakesThePlayerBackToTheLobbyWithTheMatchSaved) {
+  auto parts = zt_DeviceAssembly::Contents::WholeMatch();
+  parts.lobby = true;
+  StartMatch(2, {.parts = parts});
+  On(1, [&] { zt_RoomMenu::Instance()->JoinTeam(2); });
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(sim.RunUntil([&] { return On(1, [] { return zt_GameManager::statics().isLocalAlive; }); }, 15.0)) << "spawn " << n;
+    sim.RunFor(6.0);  // past the spawn protection
+    On(1, [&] { zt_RoomMenu::Instance()->Suicide(); });
+    sim.RunFor(0.5);
+    if (n < 3) {
+      EXPECT_TRUE(client(1).InRoom()) << n;
+      EXPECT_EQ(accounts[1]->saves, 0) << n;
+    }
+  }
+  ASSERT_TRUE(sim.RunUntil([&] { return BackInLobby(1); }, 5.0));
+  EXPECT_EQ(accounts[1]->saves, 1);
+  // The first two deaths are in; the third is still on its way through the damage model when the
+  // player leaves with it.
+  EXPECT_GE(accounts[1]->lastDeaths, 2);
+}
+
+TEST_F(InMatchTest, TheSuicideCommandWithoutACharacterOnlyLogs) {
+  StartMatch(1);
+  On(0, [&] { zt_RoomMenu::Instance()->Suicide(); });
+  bool logged = false;
+  for (const auto& line : device(0).log().Lines()) logged = logged || line.text.rfind("This view ", 0) == 0;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(client(0).InRoom());
+}
+
+}  // namespace
+}  // namespace lobby_test
