@@ -505,6 +505,7 @@ bool zt_Lobby::PingAllows(const platform::net::RoomInfo& room) const {
 void zt_Lobby::AutoMatch() {
   if (isSeekingMatch) return;
   isSeekingMatch = true;
+  checkingRoom.reset();
   if (auto* u = ui()) u->searchingShown = true;
   Invoke("Seek", [this] {
     isSeekingMatch = false;
@@ -533,7 +534,7 @@ void zt_Lobby::AutoMatch() {
   }, kSeekDelay);
 }
 
-void zt_Lobby::OnRandomFailed(platform::net::ErrorCode, const std::string& message) {
+void zt_Lobby::OnRandomFailed(platform::net::ErrorCode, const std::string&) {
   auto* u = ui();
   if (checkingRoom) {
     // The service held no room with this password's digest: the password was wrong (or the room
@@ -545,7 +546,6 @@ void zt_Lobby::OnRandomFailed(platform::net::ErrorCode, const std::string& messa
     return;
   }
   device().log().Info("No games to join found on matchmaking, creating one.");
-  (void)message;
   CreateRandomRoom();
 }
 
