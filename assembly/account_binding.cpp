@@ -38,6 +38,10 @@ class DataBaseAccount final : public zt_IAccountLink {
     const zt_DataBase* db = zt_DataBase::Instance();
     return db && db->IsRunningTask();
   }
+  std::string NickName() const override {
+    const zt_DataBase* db = zt_DataBase::Instance();
+    return db && db->isLogged && !db->isGuest && db->LocalUser ? db->LocalUser->NickName : std::string();
+  }
   std::optional<std::string> ClanName() const override {
     const zt_DataBase* db = zt_DataBase::Instance();
     if (!db || !db->isLogged || !db->LocalUser || !db->LocalUser->Clan || !db->LocalUser->Clan->haveClan) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "combat/player_health_manager.h"
 #include "combat/player_network.h"
 #include "match/game_manager.h"
+#include "match/room_menu.h"
 #include "match/score_modes.h"
 #include "movement/first_person_controller.h"
 #include "movement/touch_gun_link.h"
@@ -112,5 +113,16 @@ void BindLegsToCombat(platform::Device& device) {
 void BindTouchToArsenal(platform::Device& device) { device.Bind<zt_IMobileArsenal>(std::make_shared<CharacterArsenal>()); }
 
 void BindGunRaceToArsenal(platform::Device& device) { device.Bind<zt_IGunSwitcher>(std::make_shared<LocalArsenal>()); }
+
+namespace {
+class HealthSuicide final : public zt_ICharacterSuicide {
+ public:
+  void Suicide(platform::GameObject& character) override {
+    if (auto* health = character.GetComponentInChildren<zt_PlayerHealthManager>(true)) health->Suicide();
+  }
+};
+}  // namespace
+
+void BindSuicideToHealth(platform::Device& device) { device.Bind<zt_ICharacterSuicide>(std::make_shared<HealthSuicide>()); }
 
 }  // namespace zt_CharacterAssembly

@@ -13,6 +13,7 @@
 #include "combat/player_network_content.h"
 #include "economy/customizer.h"
 #include "economy/economy_content.h"
+#include "lobby/lobby_content.h"
 #include "match/map_scenes.h"
 #include "movement/map_world.h"
 #include "movement/movement_input.h"
@@ -35,6 +36,7 @@ class MapContent final : public zt_IMapContributor {
     if (contents_.movement) zt_MovementContent::BuildMapWorld(scene, map);
     if (contents_.touchControls) zt_TouchControls::AddTouchControlsToMap(scene);
     if (contents_.bots) zt_BotContent::BuildBotsScene(scene, map);
+    if (contents_.lobby) zt_LobbyContent::AddToMap(scene);
   }
 
  private:
@@ -72,11 +74,12 @@ class CharacterContent final : public zt_ICharacterContributor {
 //  3. the contributors above, one for maps and one for characters, added to their lists (a test
 //     may add its own before or after them). Scene view ids follow from them: the match's own
 //     networked map objects first (the controller, the room menu with the clock, flags, control
-//     points, bomb sites, kits, see map_scenes.cpp), then the bot roster;
+//     points, bomb sites, kits, see map_scenes.cpp), then the bot roster, then the kick vote;
 //  4. the bindings between the subsystems (the economy's: class loadouts at spawn, the
 //     customiser on the guns);
-//  5. the main menu scene (where the sign-in and every match lead) and the device's own joins and
-//     leaves. This creates the device's relay of room notifications, so it comes last: listeners
+//  5. the main menu scene (the lobby, or the bare menu without it; where the sign-in and every
+//     match lead) with the economy's screens, the private rooms' guard, and the device's own joins,
+//     leaves and statistics. This creates the device's relay of room notifications, so it comes last: listeners
 //     added after it hear each notice after the relay's own.
 // The order in which components update within a frame (input, movement, action, resolution,
 // replication) is written with the frame in platform/core/device.cpp.
@@ -106,17 +109,20 @@ void Assemble(platform::Device& device, const Contents& contents) {
   if (contents.combat && contents.movement) zt_CharacterAssembly::BindLegsToCombat(device);
   if (contents.combat && contents.touchControls) zt_CharacterAssembly::BindTouchToArsenal(device);
   if (contents.combat) zt_CharacterAssembly::BindGunRaceToArsenal(device);
+  if (contents.combat) zt_CharacterAssembly::BindSuicideToHealth(device);
   if (contents.bots) zt_BotBindings::BindToMatch(device);
   if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
   if (contents.account) zt_AccountBinding::Bind(device);
   if (contents.economy) zt_EconomyContent::Install(device);
 
-  if (contents.match || contents.account) {
-    std::function<void(platform::Scene&)> screens;
-    if (contents.economy) screens = [](platform::Scene& scene) { zt_EconomyContent::AddLobbyScreens(scene); };
+  std::function<void(platform::Scene&)> screens;
+  if (contents.economy) screens = [](platform::Scene& scene) { zt_EconomyContent::AddLobbyScreens(scene); };
+  if (contents.lobby) {
+    zt_LobbyContent::InstallLobby(device, device.Run([] { return zt_RoomFlow::MainMenuScene(); }), std::move(screens));
+  } else if (contents.match || contents.account) {
     zt_RoomFlow::RegisterMainMenu(device, std::move(screens));
   }
-  if (contents.match) zt_RoomFlow::Install(device);
+  if (contents.match) zt_RoomFlow::Install(device, /*loadMapOnJoin=*/!contents.lobby);
 }
 
 }  // namespace zt_DeviceAssembly

@@ -35,6 +35,11 @@ struct Contents {
   // The shop in the main menu, the stored class loadouts at spawn, the weapon customiser on the
   // guns, operators and adverts.
   bool economy = false;
+  // The lobby scene as the main menu (rooms are created, listed and joined there, through the
+  // waiting room when the settings choose it), the private rooms' guard, and the kick vote, idle
+  // kick and ping kick in every map. Without it the main menu is the bare zt_MainMenu and joining a
+  // room loads its map at once.
+  bool lobby = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
   static Contents WholeMatch() {

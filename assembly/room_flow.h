@@ -17,8 +17,11 @@ namespace zt_RoomFlow {
 std::string MainMenuScene();
 // Registers the main menu scene; `screens` adds the lobby's screens (the shop ...) to it.
 void RegisterMainMenu(platform::Device& device, std::function<void(platform::Scene&)> screens = {});
-// Subscribes the device to its own joins and leaves. Needs the device's network bridge; a device
-// without one is left alone.
-void Install(platform::Device& device);
+// Subscribes the device to its own joins and leaves, and saves the match statistics once on every
+// way out of a match. Without `loadMapOnJoin` the lobby decides what a join leads to. Needs the
+// device's network bridge; a device without one is left alone.
+void Install(platform::Device& device, bool loadMapOnJoin = true);
+// True for a scene of the settings' maps: a room may name any text, and only maps are loaded.
+bool IsKnownMap(const std::string& sceneName);
 
 }  // namespace zt_RoomFlow

@@ -10,6 +10,7 @@
 #include "bots/bot_messages.h"
 #include "combat/player_messages.h"
 #include "economy/customizer_messages.h"
+#include "lobby/lobby_messages.h"
 #include "match/kill_feed_message.h"
 #include "match/match_messages.h"
 #include "match/network_facade.h"
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            zt_PickUpHealthMessage, zt_SyncHealthMessage, zt_SpawnProtectionMessage, zt_FireSyncMessage, zt_FireGrenadeMessage,
            zt_SyncOffAmmoGrenadeMessage, zt_WeaponBlockedMessage, zt_KickPlayerEvent, zt_BotDamageMessage, zt_BotHealthMessage,
            zt_BotDestroyMessage, zt_BotStatMessage, zt_AllBotsStatsMessage, zt_BotWeaponMessage, zt_BotFireMessage, zt_BotGrenadeMessage,
-           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage, zt_SyncCustomizerMessage>(message);
+           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage, zt_WaitingReadyEvent, zt_WaitingInitialSyncEvent,
+           zt_WaitingChatEvent, zt_RequestKickMessage, zt_ReceiveVoteMessage, zt_EndVotationMessage,
+           zt_SyncCustomizerMessage>(message);
   return 0;
 }

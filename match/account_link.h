@@ -25,6 +25,8 @@ class zt_IAccountLink {
   // The clan of the signed-in account; nothing for a guest, a signed-out player or an account
   // without clan.
   virtual std::optional<std::string> ClanName() const = 0;
+  // The signed-in account's player name; empty for a guest (the lobby then makes one up).
+  virtual std::string NickName() const { return {}; }
 };
 
 namespace zt_AccountLink {

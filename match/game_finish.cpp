@@ -7,6 +7,7 @@
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
+#include "match/match_statistics.h"
 #include "match/text_case.h"
 #include "platform/core/device.h"
 #include "platform/text/format_text.h"
@@ -73,10 +74,10 @@ void zt_GameFinish::CollectData() {
   Put(HeadshotsText, platform::Format("{0} <b>{1}</b> +{2}", zt_ToUpper(zt_GameTexts::HeadShot), s.headshots, s.headshotBonus));
   Put(TotalScoreText, platform::Format("{0}\n<size=9>{1}</size>", s.total, zt_ToUpper(zt_GameTexts::TotalScore)));
   Put(CoinsText, platform::Format("+{0}\n<size=9>COINS</size>", s.coins));
+  // The player may already have left this match another way (then it was saved then).
+  if (!zt_MatchStatistics::SaveOnce({s.total, s.kills, s.deaths})) return;
   zt_IAccountLink* account = zt_AccountLink::Current();
   if (!account) return;  // without an account client nothing is saved
-  account->SaveData(s.total, s.kills, s.deaths);
-  account->StopAndSaveTime();
   if (s.coins > 0) account->SaveNewCoins(s.coins);
   account->SetClanScore(s.score);
 }

@@ -260,6 +260,10 @@ void zt_GameManager::AfterTeamChosen(Team team, GameMode mode) {
 }
 
 void zt_GameManager::JoinTeam(int id) {
+  // A team picked before the waiting room's team spawns the player by itself replaces that spawn;
+  // both would leave a second character and the others would take the first one's removal for a
+  // death.
+  CancelInvoke("SpawnPlayerWithCurrentTeam");
   zt_GameData* data = zt_GameData::Instance();
   Team team = Team::None;
   std::string teamName = "Team";

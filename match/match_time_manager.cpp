@@ -8,6 +8,7 @@
 #include "match/game_finish.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
+#include "match/match_statistics.h"
 #include "match/match_messages.h"
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
@@ -462,10 +463,11 @@ void zt_MatchTimeManager::FinishGame() {
     return;
   }
   auto* c = client();
-  if (zt_IAccountLink* account = zt_AccountLink::Current()) {
+  {
+    // Each round of a rounds match is saved on its own: the totals start again from zero below.
     const auto local = c->LocalPlayer();
-    account->SaveData(zt_Extensions::GetPlayerScore(local), zt_Extensions::GetKills(local), zt_Extensions::GetDeaths(local));
-    account->StopAndSaveTime();
+    zt_MatchStatistics::SaveOnce({zt_Extensions::GetPlayerScore(local), zt_Extensions::GetKills(local), zt_Extensions::GetDeaths(local)});
+    zt_MatchStatistics::BeginMatch();
   }
   result_.reset();
   resultApplied_ = false;

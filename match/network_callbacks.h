@@ -20,6 +20,7 @@ class zt_NetworkCallbacks final : public platform::net::NetworkCallbacks {
   List<const std::vector<platform::net::RoomInfo>&> onRoomListUpdate;
   List<> onCreatedRoom;
   List<> onJoinedRoom;
+  List<platform::net::ErrorCode, const std::string&> onCreateRoomFailed;
   List<platform::net::ErrorCode, const std::string&> onJoinRoomFailed;
   List<platform::net::ErrorCode, const std::string&> onJoinRandomFailed;
   List<> onLeftRoom;
@@ -46,6 +47,7 @@ class zt_NetworkCallbacks final : public platform::net::NetworkCallbacks {
   void OnRoomListUpdate(const std::vector<platform::net::RoomInfo>& rooms) override { onRoomListUpdate.Fire(rooms); }
   void OnCreatedRoom() override { onCreatedRoom.Fire(); }
   void OnJoinedRoom() override { onJoinedRoom.Fire(); }
+  void OnCreateRoomFailed(platform::net::ErrorCode code, const std::string& message) override { onCreateRoomFailed.Fire(code, message); }
   void OnJoinRoomFailed(platform::net::ErrorCode code, const std::string& message) override { onJoinRoomFailed.Fire(code, message); }
   void OnJoinRandomFailed(platform::net::ErrorCode code, const std::string& message) override { onJoinRandomFailed.Fire(code, message); }
   void OnLeftRoom() override { onLeftRoom.Fire(); }

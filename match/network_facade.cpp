@@ -26,7 +26,7 @@ zt_NetworkFacade& zt_NetworkFacade::Instance() {
       state.facade->client_ = &bridge->client();
       state.facade->client_->AddListener(state.facade.get());
     }
-    On<zt_KickPlayerEvent>([facade = state.facade.get()](const zt_KickPlayerEvent&, const zt_EventInfo&) { facade->HandleKick(); });
+    On<zt_KickPlayerEvent>([facade = state.facade.get()](const zt_KickPlayerEvent& kick, const zt_EventInfo&) { facade->HandleKick(kick.target); });
   }
   return *state.facade;
 }
@@ -35,11 +35,12 @@ zt_NetworkFacade::~zt_NetworkFacade() {
   if (client_) client_->RemoveListener(this);
 }
 
-bool zt_NetworkFacade::SendTable(std::uint8_t code, const platform::net::Table& data) {
+bool zt_NetworkFacade::SendTable(std::uint8_t code, const platform::net::Table& data, int targetActor) {
   zt_NetworkFacade& self = Instance();
   if (!self.client_) return false;
   platform::net::RaiseEventOptions options;
   options.receivers = platform::net::ReceiverGroup::All;
+  if (targetActor != 0) options.targetActors = {targetActor};
   options.reliable = MustArrive(code);
   if (!self.client_->RaiseEvent(code, platform::net::Value(data), options)) {
     platform::Device::Current().log().Error("Event " + std::to_string(code) + " was not sent: " + self.client_->LastError());
@@ -79,8 +80,15 @@ void zt_NetworkFacade::OnEvent(const platform::net::EventData& event) {
   if (auto it = callbacks_.find(event.code); it != callbacks_.end()) it->second.Fire(event);
 }
 
-void zt_NetworkFacade::HandleKick() {
-  if (!client_ || !client_->InRoom()) return;
+bool zt_NetworkFacade::KickPlayer(const platform::net::Player& player) {
+  zt_NetworkFacade& self = Instance();
+  if (!self.client_ || !self.client_->InRoom() || !self.client_->IsMasterClient() || !player.IsValid() || player.IsLocal()) return false;
+  return SendTo(zt_KickPlayerEvent{player.ActorNumber()}, player.ActorNumber());
+}
+
+void zt_NetworkFacade::HandleKick(int target) {
+  if (!client_ || !client_->InRoom() || target != client_->LocalActorNumber()) return;
   platform::Device::Current().prefs().SetInt(PropertiesKeys::KickKey, 1);
+  // The statistics are saved when the room is left (match_statistics.h), kicked or not.
   client_->LeaveRoom();
 }

@@ -17,12 +17,15 @@
 #include "platform/net/message_record.h"
 #include "platform/net/value.h"
 
-// The master client removes a player from the room: the player leaves and remembers why.
+// The master client removes a player from the room: the player leaves and remembers why. It names
+// its target, so that a kick that reaches anyone else (a stale actor number, a wider send) is not
+// taken for one's own.
 struct zt_KickPlayerEvent {
   static constexpr std::string_view kName = "KickPlayer";
   static constexpr std::uint8_t kCode = PropertiesKeys::KickPlayerEvent;
   static constexpr platform::net::Sender kSender = platform::net::Sender::MasterClient;
-  static constexpr auto Fields() { return std::tuple<>{}; }
+  std::int32_t target = 0;
+  static constexpr auto Fields() { return std::tuple{platform::net::Field("target", &zt_KickPlayerEvent::target).Min(1)}; }
 };
 
 // Who sent an event, as the service stamped it.
@@ -50,6 +53,20 @@ class zt_NetworkFacade final : public platform::net::NetworkCallbacks {
   static bool Send(const R& record) {
     return SendTable(R::kCode, platform::net::EncodeTable(record));
   }
+  // The same, to one player alone.
+  template <platform::net::EventRecord R>
+  static bool SendTo(const R& record, int actorNumber) {
+    return SendTable(R::kCode, platform::net::EncodeTable(record), actorNumber);
+  }
+
+  // The master client removes `player` from the room (event 101 to that player alone). False on
+  // any other client, or for an absent player.
+  static bool KickPlayer(const platform::net::Player& player);
+  // This client was removed for its ping or for being idle; the lobby reads and clears them. They
+  // last as long as the device.
+  bool hasPingKick = false;
+  bool hasAFKKick = false;
+  void OnPingKick() { hasPingKick = true; }
   // Hands the record to this device's handlers alone, as if the local player had sent it (lines
   // that only this player should see).
   template <platform::net::EventRecord R>
@@ -84,10 +101,10 @@ class zt_NetworkFacade final : public platform::net::NetworkCallbacks {
   ~zt_NetworkFacade() override;
 
  private:
-  static bool SendTable(std::uint8_t code, const platform::net::Table& data);
+  static bool SendTable(std::uint8_t code, const platform::net::Table& data, int targetActor = 0);
   static void DeliverTable(std::uint8_t code, const platform::net::Table& data);
   static Handle AddRawCallback(std::uint8_t code, std::function<void(const platform::net::EventData&)> callback);
-  void HandleKick();
+  void HandleKick(int target);
 
   platform::net::NetworkClient* client_ = nullptr;
   std::map<std::uint8_t, platform::Multicast<const platform::net::EventData&>> callbacks_;

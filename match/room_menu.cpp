@@ -1,12 +1,20 @@
 #include "match/room_menu.h"
 
+#include "match/game_data.h"
 #include "match/game_manager.h"
+#include "match/match_statistics.h"
+#include "match/match_time_manager.h"
+#include "match/network_callbacks.h"
 #include "match/ui_references.h"
+#include "platform/core/bindings.h"
 #include "platform/core/device.h"
+#include "platform/replication/network_bridge.h"
+#include "platform/replication/network_view.h"
 
 namespace {
 struct MenuState {
   platform::Ref<zt_RoomMenu> instance;
+  bool fadeOnLeave = false;
 };
 }  // namespace
 
@@ -18,11 +26,76 @@ zt_RoomMenu* zt_RoomMenu::Instance() {
 
 void zt_RoomMenu::LockCursor(bool lock) { zt_CursorState::Current().visible = !lock; }
 
+void zt_RoomMenu::SetFadeOnLeave(bool fade) { platform::Device::Current().State<MenuState>().fadeOnLeave = fade; }
+
 void zt_RoomMenu::Awake() {
   zt_ManagedBehaviour::Awake();
-  platform::Device::Current().State<MenuState>().instance = platform::Ref<zt_RoomMenu>(this);
+  auto& state = platform::Device::Current().State<MenuState>();
+  state.instance = platform::Ref<zt_RoomMenu>(this);
   showMenu = true;
   if (auto* ui = zt_UIReferences::Instance()) ui->playerHudEnabled = false;
+  auto* bridge = platform::NetworkBridge::Find(device());
+  connected_ = bridge && bridge->client().InRoom();
+  if (!connected_) return;
+  zt_MatchStatistics::BeginMatch();
+  if (!state.fadeOnLeave) return;
+  auto& relay = zt_NetworkCallbacks::Instance();
+  const auto s = relay.onLeftRoom.Add([this] { OnLeftRoom(); });
+  unsubscribeLeft_ = [&relay, s] { relay.onLeftRoom.Remove(s); };
+}
+
+void zt_RoomMenu::OnDestroy() {
+  if (unsubscribeLeft_) unsubscribeLeft_();
+  unsubscribeLeft_ = nullptr;
+  zt_ManagedBehaviour::OnDestroy();
+}
+
+void zt_RoomMenu::OnPause() {
+  auto* gm = zt_GameManager::Instance();
+  auto* ui = zt_UIReferences::Instance();
+  if (!gm || !ui || !gm->EnterInGamePlay || isFinish || SpectatorMode) return;
+  const bool open = ui->pauseMenuShown;
+  ui->pauseMenuShown = !open;
+  LockCursor(open);
+  ui->crosshairShown = open;
+}
+
+void zt_RoomMenu::LeftOfRoom() {
+  zt_MatchStatistics::SaveOnce();
+  auto* bridge = platform::NetworkBridge::Find(device());
+  if (!bridge || !bridge->client().IsConnected()) {
+    zt_GameData* data = zt_GameData::Instance();
+    device().LoadScene(data ? data->MainMenuScene : std::string("MainMenu"));
+    return;
+  }
+  if (bridge->client().InRoom()) bridge->client().LeaveRoom();
+}
+
+void zt_RoomMenu::Suicide() {
+  auto* gm = zt_GameManager::Instance();
+  if (!gm) return;
+  auto& statics = zt_GameManager::statics();
+  platform::GameObject* character = gm->LocalPlayer.get();
+  platform::NetworkView* view = character ? character->GetComponent<platform::NetworkView>() : nullptr;
+  if (!view || view->viewId() != statics.LocalPlayerViewID) {
+    device().log().Info("This view " + std::to_string(statics.LocalPlayerViewID) + " is not found");
+    return;
+  }
+  if (auto* health = platform::Bound<zt_ICharacterSuicide>()) health->Suicide(*character);
+  LockCursor(true);
+  showMenu = false;
+  if (!view->isMine()) return;
+  if (++statics.SuicideCount < kSuicidesBeforeLeaving) return;
+  isPlaying = false;
+  statics.isLocalAlive = false;
+  LockCursor(false);
+  LeftOfRoom();
+}
+
+void zt_RoomMenu::OnLeftRoom() {
+  device().log().Info("OnLeftRoom (local)");
+  if (auto* timer = GetComponent<zt_MatchTimeManager>()) timer->SetEnabled(false);
+  if (auto* ui = zt_UIReferences::Instance()) ui->FinalFade(true, true, 1.0);
 }
 
 void zt_RoomMenu::JoinTeam(int id) {

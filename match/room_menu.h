@@ -2,9 +2,23 @@
 // The local player's in-match menu: the parts the match itself calls (team choice, the playing and
 // finished flags, spectating, the pointer lock). Pausing, the class buttons' key, the suicide
 // command and leaving join it with their own features.
+#include <functional>
+
 #include "match/match_enums.h"
 #include "platform/core/multicast.h"
 #include "runtime/managed_behaviour.h"
+
+namespace platform {
+class GameObject;
+}
+
+// What the room menu needs of a character's health: the suicide command. Health belongs to a
+// subsystem above this one; the assembly binds it (device.Bind<zt_ICharacterSuicide>).
+class zt_ICharacterSuicide {
+ public:
+  virtual ~zt_ICharacterSuicide() = default;
+  virtual void Suicide(platform::GameObject& character) = 0;
+};
 
 class zt_RoomMenu : public zt_ManagedBehaviour {
  public:
@@ -26,6 +40,25 @@ class zt_RoomMenu : public zt_ManagedBehaviour {
   void OnSpectator(bool active);
   void OnAutoTeam();
   void ChangeClass();
+  // The touch pause button and the pause key: only after the first spawn, before the match ends and
+  // while not spectating.
+  void OnPause();
+  // Saves the match (once, see match_statistics.h) and leaves the room; without a connection it
+  // goes to the main menu at once.
+  void LeftOfRoom();
+  // Kills the local character; the third time in one map the player leaves the match.
+  void Suicide();
+  static constexpr int kSuicidesBeforeLeaving = 3;
+
+  // The device goes back to the main menu through the leave fade (the lobby assembles it so);
+  // otherwise whoever assembled the device loads the menu at once.
+  static void SetFadeOnLeave(bool fade);
 
   void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void OnLeftRoom();
+  bool connected_ = false;
+  std::function<void()> unsubscribeLeft_;
 };

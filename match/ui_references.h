@@ -79,5 +79,26 @@ class zt_UIReferences : public platform::Component {
   void ResetRoundDisplay();
   void AddChatLine(std::string line);
 
+  // Leaving the match: the confirmation window and the full-screen fade.
+  static constexpr double kAccountWaitSeconds = 10.0;
+  bool leaveConfirmShown = false;
+  bool pauseMenuShown = false;
+  struct Fade {
+    bool shown = false;
+    float alpha = 0.0f;
+    bool toLobby = false;
+    // Seconds the fade waited for the account's requests before going anyway.
+    double waitedForAccount = 0.0;
+    enum class Phase { Idle, Darkening, WaitingForAccount, Delay, Lightening } phase = Phase::Idle;
+    double delayLeft = 0.0;
+  } fade;
+  // quit false: asks to confirm. quit true: saves the match, blacks the screen out and leaves.
+  void LeftRoom(bool quit);
+  void CancelLeave();
+  // fadein: to black, then (goToLobby) to the main menu once the account has no request running,
+  // or after kAccountWaitSeconds. Otherwise from black back to the match after `delay`.
+  void FinalFade(bool fadein, bool goToLobby, double delay);
+
   void Awake() override;
+  void Update() override;
 };

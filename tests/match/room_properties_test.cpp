@@ -266,11 +266,18 @@ TEST_F(PropertiesTest, KickIsObeyedOnlyFromTheMasterClient) {
   const int target = client(2).LocalActorNumber();
   On(2, [&] { zt_NetworkFacade::Instance(); });
   platform::net::RaiseEventOptions toTarget{.targetActors = {target}};
-  client(1).RaiseEvent(KickPlayerEvent, Value(Table{}), toTarget);
+  const Table naming{{"target", Value(target)}};
+  client(1).RaiseEvent(KickPlayerEvent, Value(naming), toTarget);
   sim.RunFor(0.3);
   EXPECT_TRUE(client(2).InRoom());
   EXPECT_TRUE(device(2).log().Contains(platform::LogLevel::Warning, "Refused KickPlayer (event 101) from actor 2: only the master client may send it"));
+  // The master's kick must name its target: one without a target, or naming another player, is not
+  // taken for one's own.
   client(0).RaiseEvent(KickPlayerEvent, Value(Table{}), toTarget);
+  client(0).RaiseEvent(KickPlayerEvent, Value(Table{{"target", Value(client(1).LocalActorNumber())}}), toTarget);
+  sim.RunFor(0.3);
+  EXPECT_TRUE(client(2).InRoom());
+  client(0).RaiseEvent(KickPlayerEvent, Value(naming), toTarget);
   sim.RunFor(0.3);
   EXPECT_FALSE(client(2).InRoom());
   EXPECT_EQ(device(2).prefs().GetInt(KickKey), 1);

@@ -26,6 +26,7 @@
 #include "tools/match_runner/autopilot.h"
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/end_screen.h"
+#include "tools/match_runner/lobby_route.h"
 #include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/relay_match.h"
 #include "tools/match_runner/replay_recorder.h"
@@ -122,6 +123,9 @@ class MatchRun {
   void AddPlayers();
   void Observe(int index);
   void EnterMatch();
+  void EnterThroughLobby();
+  void BackToLobby(nlohmann::json& devices);
+  void RunKickVote();
   void RunDueMoves();
   void Join(int index);
   void Leave(int index);
@@ -157,6 +161,8 @@ class MatchRun {
   MatchResult result_;
   KillFeedWatcher feed_;
   std::optional<ReplayRecorder> replay_;
+  std::optional<LobbyRoute> route_;
+  bool voteAsked_ = false;
 };
 
 void MatchRun::AddPlayers() {
@@ -169,7 +175,10 @@ void MatchRun::AddPlayers() {
     }
     const std::string nickname = NicknameOf(i);
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
-      SetUpMatchDevice(dev);
+      if (o_.direct)
+        SetUpMatchDevice(dev);
+      else
+        SetUpLobbyDevice(dev);
       InstallRecordingAccount(dev);
       if (static_cast<std::size_t>(i) < o_.devicePrefs.size())
         for (const auto& [key, value] : o_.devicePrefs[static_cast<std::size_t>(i)]) dev.prefs().SetInt(key, value);
@@ -186,6 +195,12 @@ void MatchRun::AddPlayers() {
     }
     Observe(i);
     pilots_.push_back(std::make_unique<Autopilot>(d, i, o_.mode));
+    if (!o_.direct) {
+      if (!route_) route_.emplace(sim_, o_, plan_);
+      route_->Add(d);
+      route_->OpenLobby(i);
+      continue;
+    }
     client(i).Connect({.gameVersion = d.Run([] { return zt_GameData::Instance()->GameVersion; }), .region = "eu", .nickname = nickname});
   }
 }
@@ -211,6 +226,7 @@ void MatchRun::Observe(int index) {
 }
 
 void MatchRun::EnterMatch() {
+  if (route_) return EnterThroughLobby();
   if (!sim_.RunUntil([&] {
         for (int i = 0; i < o_.players; ++i)
           if (Local(i) && !client(i).IsConnectedAndReady()) return false;
@@ -266,7 +282,7 @@ void MatchRun::RunDueMoves() {
         waiting_.push_back(m);
       else
         Leave(m.device);
-    } else if (!Present(seat(m.device)) && !client(m.device).IsConnectedAndReady()) {
+    } else if (!Present(seat(m.device)) && (!client(m.device).IsConnectedAndReady() || (route_ && !route_->InLobby(m.device)))) {
       waiting_.push_back(m);  // still on its way back from the room it left
     } else {
       Join(m.device);
@@ -281,8 +297,8 @@ void MatchRun::Join(int index) {
     return;
   }
   s.joinError.clear();
-  if (!client(index).JoinRoom(roomName_)) {
-    Note(index, "join", "failed: " + client(index).LastError());
+  if (route_ ? !route_->Join(index) : !client(index).JoinRoom(roomName_)) {
+    Note(index, "join", route_ ? std::string("failed: the device is not in the lobby") : "failed: " + client(index).LastError());
     return;
   }
   s.presence = Presence::Joining;
@@ -300,6 +316,12 @@ void MatchRun::Leave(int index) {
   }
   const bool wasMaster = client(index).InRoom() && client(index).IsMasterClient();
   pilots_[static_cast<std::size_t>(index)]->LetGo();
+  if (route_) {
+    route_->Leave(index);
+    s.presence = Presence::Left;
+    Note(index, "leave", "done", {{"was_master", wasMaster}});
+    return;
+  }
   device(index).Run([&] {
     // What the phone does when its player leaves the match: out of the room, back to the lobby.
     auto& c = platform::NetworkBridge::Current().client();
@@ -456,6 +478,73 @@ void MatchRun::ShowProgress(double wallSeconds) {
   *progress_ << "   x" << std::fixed << std::setprecision(0) << (wallSeconds > 0 ? sim_.now() / wallSeconds : 0.0) << " real time\n";
 }
 
+// The lobby's way in: the creator creates the room through its lobby, the others find it in their
+// room lists and join, the waiting room gathers them with ready marks and the master starts.
+void MatchRun::EnterThroughLobby() {
+  if (!sim_.RunUntil([&] {
+        route_->Observe();
+        for (int i = 0; i < o_.players; ++i)
+          if (!route_->InLobby(i)) return false;
+        return true;
+      }, 10.0))
+    throw std::runtime_error("the devices could not reach the lobby");
+  route_->Observe();
+  const int creator = script_.Creator();
+  route_->Create(creator);
+  if (!sim_.RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(creator); }, 10.0))
+    throw std::runtime_error("device " + std::to_string(creator) + " could not create the room through the lobby");
+  std::vector<int> inRoom{creator};
+  for (int i = 0; i < o_.players; ++i) {
+    if (i == creator || !script_.StartsInRoom(i)) continue;
+    if (!sim_.RunUntil([&] { return route_->Lists(i); }, 10.0)) throw std::runtime_error("device " + std::to_string(i) + " never saw the room in its lobby");
+    route_->Join(i);
+    if (!sim_.RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(i); }, 10.0))
+      throw std::runtime_error("device " + std::to_string(i) + " could not join the room through the lobby");
+    inRoom.push_back(i);
+  }
+  if (!sim_.RunUntil([&] { route_->Observe(); return route_->ReadyUp(inRoom); }, 10.0)) throw std::runtime_error("the waiting room never saw every player ready");
+  route_->Start(creator);
+  for (int i : inRoom) {
+    if (!sim_.RunUntil([&] { route_->Observe(); return pilots_[static_cast<std::size_t>(i)]->InMap(); }, 15.0))
+      throw std::runtime_error("device " + std::to_string(i) + " did not load \"" + plan_.sceneName + "\" after the start");
+    seat(i).presence = Presence::InRoom;
+    seat(i).everIn = true;
+  }
+}
+
+// A third of the way into the match the first device asks to kick the last; the others vote no.
+void MatchRun::RunKickVote() {
+  const int requester = 0;
+  const int target = o_.players - 1;
+  if (!voteAsked_) {
+    if (sim_.now() < o_.timeSeconds / 3.0 || seat(requester).presence != Presence::InRoom || seat(target).presence != Presence::InRoom) return;
+    voteAsked_ = true;
+    route_->RequestVote(requester, target);
+    Event(requester, "kick_vote", {{"target", NicknameOf(target)}});
+    return;
+  }
+  for (int i = 0; i < o_.players; ++i)
+    if (i != target && seat(i).presence == Presence::InRoom && route_->VoteOpen(i)) route_->VoteNo(i);
+}
+
+// Every device still in the room takes the summary's way back to the lobby; the summary then says
+// where each one went.
+void MatchRun::BackToLobby(nlohmann::json& devices) {
+  for (int i = 0; i < o_.players; ++i)
+    if (Present(seat(i))) route_->ReturnToLobby(i);
+  sim_.RunUntil([&] {
+    route_->Observe();
+    for (int i = 0; i < o_.players; ++i)
+      if (seat(i).everIn && !route_->InLobby(i)) return false;
+    return true;
+  }, 30.0);
+  for (int i = 0; i < o_.players; ++i) {
+    devices[static_cast<std::size_t>(i)]["route"] = route_->Route(i);
+    devices[static_cast<std::size_t>(i)]["back_in_lobby"] = route_->InLobby(i);
+    devices[static_cast<std::size_t>(i)]["whole_way"] = route_->WentTheWholeWay(i);
+  }
+}
+
 MatchResult MatchRun::Play() {
   const auto start = std::chrono::steady_clock::now();
   auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -472,6 +561,8 @@ MatchResult MatchRun::Play() {
     for (int i = 0; i < o_.players; ++i)
       if (Present(seat(i))) pilots_[static_cast<std::size_t>(i)]->Act();
     sim_.Step();
+    if (route_) route_->Observe();
+    if (o_.kickVote) RunKickVote();
     if (replay_) replay_->Observe(sim_);
     if (sim_.now() >= nextProgress) {
       ShowProgress(wall());
@@ -490,6 +581,10 @@ MatchResult MatchRun::Play() {
   nlohmann::json devices = nlohmann::json::array();
   for (int i = 0; i < o_.players; ++i)
     if (Local(i)) devices.push_back(FinalSummary(i));
+  // The match's own length; the way back to the lobby comes after it.
+  const double endedAt = sim_.now();
+  const auto frames = sim_.frames();
+  if (route_) BackToLobby(devices);
   nlohmann::json script = nlohmann::json::array();
   for (const ScriptedMove& m : script_.Moves())
     script.push_back({{"move", m.kind == MoveKind::Join ? "join" : "leave"}, {"device", m.device}, {"at", m.seconds}});
@@ -506,13 +601,15 @@ MatchResult MatchRun::Play() {
                        {"round_style", ToString(o_.roundStyle)},
                        {"latency_ms", o_.latencyMs},
                        {"jitter_ms", o_.jitterMs},
-                       {"loss", o_.loss}}},
+                       {"loss", o_.loss},
+                       {"through_lobby", !o_.direct},
+                       {"private", !o_.password.empty()}}},
                      {"script", script},
                      {"team_names", {{"Team1", names.first}, {"Team2", names.second}}},
                      {"rounds", 1},
                      {"finished", result_.finished},
-                     {"simulated_seconds", Rounded(sim_.now())},
-                     {"frames", sim_.frames()},
+                     {"simulated_seconds", Rounded(endedAt)},
+                     {"frames", frames},
                      {"wall_seconds", Rounded(wall())},
                      {"devices", devices}};
   return std::move(result_);

@@ -73,6 +73,13 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
                  "maps of deaths and of time spent; sampled from the master client ten times a second")
       ->type_name("FILE.html");
   app.add_flag("--quiet", o.quiet, "print only the final scoreboard");
+  app.add_flag("--direct", o.direct, "skip the lobby: create and join the room directly and enter the map at once (faster); by default every "
+               "device goes lobby, waiting room, match and back to the lobby, and the summary says so per device");
+  app.add_option("--password", o.password, "make the room private with this password; the other devices join through the lobby's password "
+                 "dialog (not with --direct)")
+      ->type_name("TEXT");
+  app.add_flag("--kick-vote", o.kickVote, "during the match the first device asks for a vote to kick the last one and everyone votes no "
+               "(needs 3 players, not with --direct)");
   std::string devices;
   app.add_option("--relay", o.relay,
                  "play over a real network through the relay at HOST:PORT (zt-relay), in real time; \"auto\" starts a relay "
@@ -119,6 +126,10 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   if (o.latencyMs < 0 || o.latencyMs > 2000) throw std::invalid_argument("--latency: must be between 0 and 2000 ms");
   if (o.jitterMs < 0 || o.jitterMs > 2000) throw std::invalid_argument("--jitter: must be between 0 and 2000 ms");
   if (!(o.loss >= 0.0 && o.loss < 1.0)) throw std::invalid_argument("--loss: " + std::to_string(o.loss) + " must be at least 0 and below 1");
+  if (o.direct && !o.password.empty()) throw std::invalid_argument("--password: a private room is joined through the lobby, which --direct skips");
+  if (o.direct && o.kickVote) throw std::invalid_argument("--kick-vote: the vote belongs to the lobby's devices, which --direct skips");
+  if (o.password.size() > 64) throw std::invalid_argument("--password: longer than 64 characters");
+  if (o.kickVote && o.players < 3) throw std::invalid_argument("--kick-vote: a vote needs at least 3 players, --players is " + std::to_string(o.players));
   for (const std::string& text : joins) o.moves.push_back(ParseMove(MoveKind::Join, text, o.players));
   for (const std::string& text : leaves) o.moves.push_back(ParseMove(MoveKind::Leave, text, o.players));
   RunnerScript(o.moves, o.players);  // refuses moves that contradict each other
@@ -147,6 +158,11 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
     throw std::invalid_argument("--replay: needs every device in one process, not --relay");
   if (!o.relay.empty() && !o.moves.empty())
     throw std::invalid_argument("--join and --leave: not over --relay yet");
+  if (!o.relay.empty()) {
+    // The lobby's way drives every device from one process; over a relay the devices meet directly.
+    if (!o.password.empty() || o.kickVote) throw std::invalid_argument("--password and --kick-vote: not over --relay yet");
+    o.direct = true;
+  }
   for (int i = 1; i < argc; ++i) o.arguments.emplace_back(argv[i]);
   return o;
 }

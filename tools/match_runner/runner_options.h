@@ -30,6 +30,13 @@ struct RunnerOptions {
   std::string summaryFile;
   std::string replayFile;
   bool quiet = false;
+  // Create and join the room directly and enter the map at once, instead of going through the
+  // lobby and its waiting room (and back to the lobby at the end).
+  bool direct = false;
+  // A private room: the others join it through the lobby's password dialog.
+  std::string password;
+  // Runs a kick vote during the match (every voter says no, so the match goes on).
+  bool kickVote = false;
   double frameTime = 1.0 / 60.0;
   // Matches played in a row (--rounds N); the players buy weapons between them.
   int matches = 1;

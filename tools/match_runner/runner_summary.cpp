@@ -57,6 +57,17 @@ void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
   out << '\n';
   for (const auto& d : summary["devices"])
     if (d["presence"] != "in room") out << d["nickname"].get<std::string>() << ": " << d["presence"].get<std::string>() << '\n';
+  // Through the lobby: where each device went.
+  for (const auto& d : summary["devices"]) {
+    if (!d.contains("route")) continue;
+    out << d["nickname"].get<std::string>() << ":";
+    const char* sep = " ";
+    for (const auto& stage : d["route"]) {
+      out << sep << stage.get<std::string>();
+      sep = " -> ";
+    }
+    out << (d["whole_way"].get<bool>() ? "" : " (not the whole way)") << '\n';
+  }
   const double sim = summary["simulated_seconds"].get<double>();
   const double wall = summary["wall_seconds"].get<double>();
   const auto frames = summary["frames"].get<std::int64_t>();
