@@ -183,6 +183,13 @@ void zt_GameManager::OnMatchResult(const zt_MatchResult& result) {
   if (GameModeLogic && logicOwner_) GameModeLogic->OnMatchResult(result);
 }
 
+bool zt_GameManager::ModeEndsRoundsItself() const { return GameModeLogic && logicOwner_ && GameModeLogic->EndsRoundsItself(); }
+
+void zt_GameManager::OnMatchRestart() {
+  spawnInQueque = false;
+  if (GameModeLogic && logicOwner_) GameModeLogic->OnMatchRestart();
+}
+
 // --- match state ---
 
 void zt_GameManager::SetGameState(MatchState state) {
