@@ -117,6 +117,9 @@ bool zt_DMBombEvent::Check(std::string& error) const {
     case BombStatus::Actived:
       if (!position || !rotation || !time || !zone) error = "a plant needs 'position', 'rotation', 'time' and 'zone'";
       break;
+    case BombStatus::Defused:
+      if (!time) error = "a defuse needs the 'time' it finished at";
+      break;
     default:
       break;
   }
