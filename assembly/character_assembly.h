@@ -18,5 +18,7 @@ void BindLegsToCombat(platform::Device& device);
 void BindTouchToArsenal(platform::Device& device);
 // zt_IGunSwitcher: gun race switches the local player's zt_GunManager.
 void BindGunRaceToArsenal(platform::Device& device);
+// zt_IWeaponBlock: the demolition bomb blocks and releases the local player's zt_GunManager.
+void BindBombToArsenal(platform::Device& device);
 
 }  // namespace zt_CharacterAssembly

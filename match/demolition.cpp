@@ -108,6 +108,12 @@ void zt_Demolition::RegisterMessages() {
   });
 }
 
+void zt_Demolition::UnregisterMessages() {
+  zt_NetworkFacade::RemoveCallback(events_);
+  zt_NetworkFacade::RemoveCallback(bombEvents_);
+  events_ = bombEvents_ = {};
+}
+
 void zt_Demolition::SendStart(int round, const IntArray& team1, const IntArray& team2) {
   if (platform::NetworkView* view = networkView()) view->RPC(zt_DMStartRoundMessage{round, team1, team2}, platform::net::RpcTarget::All);
 }

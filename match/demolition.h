@@ -70,6 +70,7 @@ class zt_Demolition : public zt_RoundMode {
   const zt_RoundModeUI& ui() const override { return UI; }
   std::string FaceName(const platform::net::Player& p) const override { return p.NickName(); }
   void RegisterMessages() override;
+  void UnregisterMessages() override;
   void SendStart(int round, const platform::net::IntArray& team1, const platform::net::IntArray& team2) override;
   void SendDeath(int round) override;
   void SendFinish(const zt_RoundRecord& record, int left) override;

@@ -454,7 +454,8 @@ void zt_GameManager::OnRemoteActorChange(platform::Transform* trans, bool spawni
     it->Actor = platform::Ref<platform::GameObject>(object);
     it->ActorView = platform::Ref<platform::NetworkView>(GetNetworkView(object));
     it->isAlive = true;
-  } else {
+  } else if (!it->Actor || it->Actor.get() == &object) {
+    // The going of a copy already replaced by a newer one under the same name says nothing.
     it->isAlive = false;
   }
 }

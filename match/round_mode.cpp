@@ -90,6 +90,8 @@ void zt_RoundMode::OnDisable() {
   if (auto* gm = zt_GameManager::Instance()) gm->onAllPlayersRequiredIn.Remove(allIn_);
   if (auto* menu = zt_RoomMenu::Instance()) menu->onWaitUntilRoundFinish.Remove(waitUntil_);
   CancelInvoke("RoundTick");
+  UnregisterMessages();
+  bound_ = false;
 }
 
 bool zt_RoundMode::IsMaster() const {
@@ -156,6 +158,8 @@ void zt_RoundMode::TryStartNextRound() {
   }
   waitingForTeams_ = false;
   startSent_ = CurrentRound + 1;
+  // The state goes first: a character made while the match still waits holds its weapons.
+  if (auto* gm = zt_GameManager::Instance()) gm->SetGameState(MatchState::Playing);
   SendStart(startSent_, team1, team2);
 }
 

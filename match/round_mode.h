@@ -111,6 +111,8 @@ class zt_RoundMode : public zt_NetworkHelper, public IGameMode, public zt_ILocal
   // The face's object name (elimination: the actor number; demolition: the nickname).
   virtual std::string FaceName(const platform::net::Player& p) const = 0;
   virtual void RegisterMessages() = 0;
+  // Handlers that outlive the map (the event facade's) must go with the mode.
+  virtual void UnregisterMessages() {}
   virtual void SendStart(int round, const platform::net::IntArray& team1, const platform::net::IntArray& team2) = 0;
   virtual void SendDeath(int round) = 0;
   virtual void SendFinish(const zt_RoundRecord& record, int left) = 0;

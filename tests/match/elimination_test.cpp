@@ -2,6 +2,7 @@
 
 #include "match/elimination.h"
 #include "match/extensions_modes.h"
+#include "match/game_finish.h"
 #include "match/match_messages.h"
 #include "platform/replication/network_view.h"
 #include "tests/match/round_fixture.h"
@@ -75,6 +76,9 @@ TEST_F(EliminationTest, AGoalOfThreePlaysExactlyThreeRoundsOnEveryDeviceWithAPla
     EXPECT_EQ(Mode(i)->NumberOfRounds, 0) << i;
     EXPECT_EQ(Elim(i)->elimState, ElimState::Finish) << i;
     EXPECT_EQ(ui(i)->endPanel.winnerLine, "DELTA WON THIS ROUND!") << i;
+    EXPECT_EQ(gm(i)->GameMatchState, MatchState::Finishing) << i;
+    // The end-of-match summary reckoned the rewards.
+    EXPECT_TRUE(Find<zt_GameFinish>(i)->TotalScoreText.shown) << i;
   }
   ExpectSameResults(3);
   EXPECT_EQ(Mode(0)->Results[0], (zt_RoundRecord{1, Team::Team1, zt_RoundEnd::Wipe}));

@@ -6,6 +6,7 @@
 #include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
 #include "match/game_manager.h"
+#include "match/properties_keys.h"
 #include "match/room_menu.h"
 #include "movement/touch_layout.h"
 #include "platform/input/input.h"
@@ -34,7 +35,15 @@ bool Autopilot::InMap() {
 
 void Autopilot::ChooseTeam() {
   zt_RoomMenu* menu = zt_RoomMenu::Instance();
-  if (!menu || !menu->showMenu) return;
+  if (!menu) return;
+  auto& client = platform::NetworkBridge::Current().client();
+  bool roomPicks = false;
+  client.CurrentRoom().CustomProperties().Get(PropertiesKeys::TeamSelectionKey).TryGetBool(roomPicks);
+  if (roomPicks || !menu->showMenu) {
+    // A room that picks the teams itself: play once it has given one, press no team button.
+    teamChosen_ = zt_Extensions::GetPlayerTeam(client.LocalPlayer()) != Team::None;
+    return;
+  }
   // The team buttons: everyone in free for all, otherwise alternating sides by arrival.
   menu->JoinTeam(mode_ == GameMode::FFA ? 0 : 1 + index_ % 2);
   teamChosen_ = true;
