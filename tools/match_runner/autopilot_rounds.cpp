@@ -1,5 +1,6 @@
 #include "tools/match_runner/autopilot_rounds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "match/demolition.h"
@@ -70,23 +71,28 @@ RoundSteer RoundObjective::Next(bool enemyInSight) {
   const platform::Vec3 bombAt = bomb.transform().position();
   const auto zones = device_.scene().FindObjectsOfType<zt_DemolitionBombZone>();
   if (zones.empty()) return {};
-  // Each person keeps to one site: the attackers spread their plants, the defenders their guard.
+  // A defender keeps to one site; the attackers all go for the site of their carrier.
   const platform::Vec3 site = zones[static_cast<std::size_t>(index_) % zones.size()]->transform().position();
+  auto siteOf = [&](int actor) { return zones[static_cast<std::size_t>(std::max(actor, 0)) % zones.size()]->transform().position(); };
 
   if (dm->AliveTeam(me) == dm->terroristsTeam) {
     if (manager->isLocalPlayerTheCarrier() && bomb.bombStatus == BombStatus::Carried) {
       // In the site: stand and hold the key until the plant is done (any release would cancel it).
       if (manager->canLocalPlant() || manager->planting) {
         Hold(true);
-        RoundSteer s = Toward(site, 1e9f);
+        RoundSteer s = Toward(siteOf(me), 1e9f);
         s.yawError = 0.f;
         return s;
       }
       Hold(false);
-      return Toward(site, 0.5f);
+      return Toward(siteOf(me), 0.5f);
     }
     Hold(false);
-    if ((bomb.bombStatus == BombStatus::Initial || bomb.bombStatus == BombStatus::Droped) && !enemyInSight) return Toward(bombAt, 0.0f);
+    if (enemyInSight) return {};
+    if (bomb.bombStatus == BombStatus::Initial || bomb.bombStatus == BombStatus::Droped) return Toward(bombAt, 0.0f);
+    // Escort the carrier to its site, then keep near the ticking bomb.
+    if (bomb.bombStatus == BombStatus::Carried) return Toward(siteOf(manager->carrierActorNumber), 3.0f);
+    if (bomb.bombStatus == BombStatus::Actived) return Toward(bombAt, 4.0f);
     return {};
   }
 
@@ -94,7 +100,12 @@ RoundSteer RoundObjective::Next(bool enemyInSight) {
   if (bomb.bombStatus != BombStatus::Actived) {
     Hold(false);
     if (enemyInSight) return {};
-    return Toward(site, 2.5f);
+    RoundSteer s = Toward(site, 2.5f);
+    // On guard: face the way the attackers come, from where the bomb starts.
+    const platform::Vec3 approach = bomb.InitialPosition - gm->LocalPlayer->transform().position();
+    if (s.holdStill && glm::length(approach) > 1.f)
+      s.yawError = platform::DeltaAngle(YawOf(gm->LocalPlayer->transform().forward()), YawOf(approach));
+    return s;
   }
   platform::Transform& body = gm->LocalPlayer->transform();
   const float away = Horizontal(bombAt, body.position());
