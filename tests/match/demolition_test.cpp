@@ -94,6 +94,17 @@ TEST_F(DemolitionTest, AnAttackerTakesTheBombPlantsItInASiteAndItDetonates) {
   EXPECT_FALSE(Manager(1)->planting);
   EXPECT_EQ(Dm(1)->UI.BarImg, 0.0f);
   EXPECT_TRUE(EverywhereStatus(BombStatus::Carried));
+  // A plant begun in the site and released outside it ends there too.
+  Press(1);
+  sim.RunFor(1.0);
+  ASSERT_TRUE(Manager(1)->planting);
+  Put(1, Site(1, "B") + Vec3(0.f, 0.9f, 12.f));
+  sim.RunFor(0.2);
+  EXPECT_FALSE(Dm(1)->isLocalInZone);
+  Release(1);
+  sim.RunFor(0.1);
+  EXPECT_FALSE(Manager(1)->planting);
+  EXPECT_TRUE(EverywhereStatus(BombStatus::Carried));
   Plant(1, "B");
   const double planted = Bomb(1)->plantedTime;
   for (int i = 0; i < 3; ++i) {
@@ -386,6 +397,38 @@ TEST(DemolitionParts, TheBeepsQuickenInTheSecondHalfOfTheCountdown) {
   EXPECT_LT(fx.rate, 0.3f);
   EXPECT_GE(fx.lightIntensity, 0.0f);
   EXPECT_LE(fx.lightIntensity, fx.maxLightIntensity);
+}
+
+TEST(DemolitionParts, ThePlantingAnimationFillsWhileTheKeyIsHeldInASite) {
+  platform::Simulation sim({.seed = 1});
+  platform::Device& d = sim.AddDevice("p");
+  zt_BombDetonator* detonator = d.Run([] { return &platform::Device::Current().scene().CreateObject("Hands").AddComponent<zt_BombDetonator>(); });
+  auto& input = platform::Input::Of(d);
+  // Outside a site the key does nothing.
+  input.PressKey(KeyCode::F);
+  sim.RunFor(1.0);
+  EXPECT_EQ(detonator->bar, 0.0f);
+  input.ReleaseKey(KeyCode::F);
+  d.Run([&] { detonator->EnterInZone(true); });
+  EXPECT_TRUE(detonator->promptShown);
+  sim.RunFor(0.1);
+  input.PressKey(KeyCode::F);
+  sim.RunFor(3.5);
+  EXPECT_NEAR(detonator->bar, 0.5f, 0.05f);
+  EXPECT_TRUE(detonator->progressShown);
+  // Released early: the bar empties and the prompt comes back.
+  input.ReleaseKey(KeyCode::F);
+  sim.RunFor(0.1);
+  EXPECT_EQ(detonator->bar, 0.0f);
+  EXPECT_TRUE(detonator->promptShown);
+  input.PressKey(KeyCode::F);
+  sim.RunFor(7.5);
+  EXPECT_TRUE(detonator->isPlanted);
+  EXPECT_FALSE(detonator->progressShown);
+  EXPECT_EQ(detonator->animationPlays, 2);
+  // A death counts as leaving the site.
+  d.Run([] { zt_EventHandler::PlayerLocalDeathEvent(); });
+  EXPECT_FALSE(detonator->isInZone);
 }
 
 TEST(DemolitionMessages, EveryRecordCrossesTheWireUnchangedAndIsChecked) {
