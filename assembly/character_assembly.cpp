@@ -6,6 +6,7 @@
 #include "combat/gun_manager.h"
 #include "combat/player_health_manager.h"
 #include "combat/player_network.h"
+#include "match/demolition_bomb.h"
 #include "match/game_manager.h"
 #include "match/room_menu.h"
 #include "match/score_modes.h"
@@ -103,6 +104,24 @@ class LocalArsenal final : public zt_IGunSwitcher {
   }
 };
 
+// The demolition bomb holds the local character's weapons while it plants or defuses.
+class LocalWeaponBlock final : public zt_IWeaponBlock {
+ public:
+  void BlockAllWeapons() override {
+    if (zt_GunManager* manager = Local()) manager->BlockAllWeapons();
+  }
+  void ReleaseWeapons(bool takeFirst) override {
+    if (zt_GunManager* manager = Local()) manager->ReleaseWeapons(takeFirst);
+  }
+
+ private:
+  static zt_GunManager* Local() {
+    const zt_GameManager* gm = zt_GameManager::Instance();
+    platform::GameObject* local = gm ? gm->LocalPlayer.get() : nullptr;
+    return local ? local->GetComponentInChildren<zt_GunManager>(true) : nullptr;
+  }
+};
+
 }  // namespace
 
 void BindLegsToCombat(platform::Device& device) {
@@ -124,5 +143,6 @@ class HealthSuicide final : public zt_ICharacterSuicide {
 }  // namespace
 
 void BindSuicideToHealth(platform::Device& device) { device.Bind<zt_ICharacterSuicide>(std::make_shared<HealthSuicide>()); }
+void BindBombToArsenal(platform::Device& device) { device.Bind<zt_IWeaponBlock>(std::make_shared<LocalWeaponBlock>()); }
 
 }  // namespace zt_CharacterAssembly

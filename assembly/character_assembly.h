@@ -20,5 +20,7 @@ void BindTouchToArsenal(platform::Device& device);
 void BindGunRaceToArsenal(platform::Device& device);
 // The room menu's suicide command reaches the character's health.
 void BindSuicideToHealth(platform::Device& device);
+// zt_IWeaponBlock: the demolition bomb blocks and releases the local player's zt_GunManager.
+void BindBombToArsenal(platform::Device& device);
 
 }  // namespace zt_CharacterAssembly

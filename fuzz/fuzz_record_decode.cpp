@@ -13,6 +13,7 @@
 #include "lobby/lobby_messages.h"
 #include "match/kill_feed_message.h"
 #include "match/match_messages.h"
+#include "match/round_messages.h"
 #include "match/network_facade.h"
 #include "platform/net/codec.h"
 #include "platform/net/message_record.h"
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            zt_BotDestroyMessage, zt_BotStatMessage, zt_AllBotsStatsMessage, zt_BotWeaponMessage, zt_BotFireMessage, zt_BotGrenadeMessage,
            zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage, zt_WaitingReadyEvent, zt_WaitingInitialSyncEvent,
            zt_WaitingChatEvent, zt_RequestKickMessage, zt_ReceiveVoteMessage, zt_EndVotationMessage,
-           zt_SyncCustomizerMessage>(message);
+           zt_SyncCustomizerMessage, zt_ElimStartRoundMessage, zt_ElimPlayerDeathMessage,
+           zt_ElimFinishRoundMessage, zt_ElimSyncMessage, zt_DMStartRoundMessage, zt_DMPlayerDeathMessage, zt_DemolitionEvent, zt_DMBombEvent,
+           zt_DMSyncMessage>(message);
   return 0;
 }

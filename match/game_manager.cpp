@@ -183,6 +183,13 @@ void zt_GameManager::OnMatchResult(const zt_MatchResult& result) {
   if (GameModeLogic && logicOwner_) GameModeLogic->OnMatchResult(result);
 }
 
+bool zt_GameManager::ModeEndsRoundsItself() const { return GameModeLogic && logicOwner_ && GameModeLogic->EndsRoundsItself(); }
+
+void zt_GameManager::OnMatchRestart() {
+  spawnInQueque = false;
+  if (GameModeLogic && logicOwner_) GameModeLogic->OnMatchRestart();
+}
+
 // --- match state ---
 
 void zt_GameManager::SetGameState(MatchState state) {
@@ -451,7 +458,8 @@ void zt_GameManager::OnRemoteActorChange(platform::Transform* trans, bool spawni
     it->Actor = platform::Ref<platform::GameObject>(object);
     it->ActorView = platform::Ref<platform::NetworkView>(GetNetworkView(object));
     it->isAlive = true;
-  } else {
+  } else if (!it->Actor || it->Actor.get() == &object) {
+    // The going of a copy already replaced by a newer one under the same name says nothing.
     it->isAlive = false;
   }
 }

@@ -68,6 +68,10 @@ class zt_GameManager : public zt_NetworkHelper {
   zt_MatchResult DecideResult() const;
   // The master's result reached this device: the match is over here too.
   void OnMatchResult(const zt_MatchResult& result);
+  // The bound mode ends its rounds itself: the round clock running out is not the match's end.
+  bool ModeEndsRoundsItself() const;
+  // A finished match of a room that plays on starts again: the mode starts from its first round.
+  void OnMatchRestart();
 
   // --- match state (decided by the master client) ---
   // The master takes the state at once (a newcomer asks for it at any moment) and tells everyone.

@@ -32,6 +32,11 @@ class IGameMode {
   virtual zt_MatchResult DecideResult() const { return zt_MatchResult::NoWinner(); }
   // The result the master decided has reached this device, whose round is over.
   virtual void OnMatchResult(const zt_MatchResult&) {}
+  // The round modes end their rounds themselves (a round that runs out of time is not the end of
+  // the match); the round clock then only counts down.
+  virtual bool EndsRoundsItself() const { return false; }
+  // A finished match of a room that plays match after match starts again.
+  virtual void OnMatchRestart() {}
 };
 
 // Implemented by the modes that show the local player's death through the kill camera (elimination

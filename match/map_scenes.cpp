@@ -13,6 +13,7 @@
 #include "match/player_character.h"
 #include "match/room_menu.h"
 #include "match/room_settings.h"
+#include "match/round_modes_map.h"
 #include "match/score_modes.h"
 #include "match/spawn_point.h"
 #include "match/ui_references.h"
@@ -128,6 +129,7 @@ void Build(platform::Device& device, const zt_MapData& map) {
   if (map.HasMode(GameMode::FFA)) modes.AddComponent<zt_FreeForAll>();
   if (map.HasMode(GameMode::TDM)) modes.AddComponent<zt_TeamDeathMatch>();
   if (map.HasMode(GameMode::GR)) modes.AddComponent<zt_GunRace>().GunOrderList = map.GunOrderList;
+  zt_AddRoundModes(scene, map);
 
   for (const auto& contributor : device.BoundAll<zt_IMapContributor>()) contributor->AddToMap(scene, map);
 }

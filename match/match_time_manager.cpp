@@ -392,9 +392,12 @@ bool zt_MatchTimeManager::GetTimeServed() const { return device().time().timeSin
 void zt_MatchTimeManager::OnFixedUpdate() {
   if (!Initialized || Pause || isFinish) return;
   const double remaining = m_Reference - Now() + RoundDuration;
+  auto* gm = zt_GameManager::Instance();
+  const bool modeEndsRounds = gm && gm->ModeEndsRoundsItself();
   if (remaining > 0.0001) {
     CurrentTime = static_cast<float>(remaining);
-    if (remaining <= kRoomCloseSeconds && IsMaster() && !roomClose) {
+    // A round mode closes the room before its last round, not in the last seconds of every round.
+    if (remaining <= kRoomCloseSeconds && IsMaster() && !roomClose && !modeEndsRounds) {
       roomClose = true;
       client()->SetRoomOpen(false);
       client()->SetRoomVisible(false);
@@ -403,6 +406,7 @@ void zt_MatchTimeManager::OnFixedUpdate() {
   }
   if (GetTimeServed()) {
     CurrentTime = 0.0f;
+    if (modeEndsRounds) return;
     FinishRound();
     return;
   }
@@ -485,6 +489,7 @@ void zt_MatchTimeManager::FinishGame() {
   if (gm) {
     gm->GameFinish = false;
     gm->DestroyPlayer(true);
+    gm->OnMatchRestart();
   }
   if (auto* menu = zt_RoomMenu::Instance()) {
     menu->isFinish = false;

@@ -33,6 +33,7 @@ class zt_UIReferences : public platform::Component {
   bool blackScreenShown = false;
 
   bool crosshairShown = false;
+  bool killLimitShown = true;  // the kill-limit widget; the round modes have rounds instead
   int fadeInCount = 0;  // full-screen fade-ins started (one per spawn)
   bool hasMatchInfoBanner = true;
   bool matchInfoBannerShown = false;

@@ -67,6 +67,18 @@ TEST_F(ControllerTest, ARespawnedRemoteActorKeepsOneRegistryEntry) {
   EXPECT_NE(gm(1)->OthersActorsInScene[0].Actor.get(), nullptr);
 }
 
+TEST_F(ControllerTest, ACharacterReplacedInOneFrameStaysAliveInTheRegistry) {
+  StartMatch(2, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht));
+  JoinTeams({1, 2});
+  // A spawn over a living character (a round start): the new copy may be announced before the old
+  // one goes; the old one's going must not mark the new one dead.
+  On(0, [] { zt_GameManager::Instance()->SpawnPlayer(Team::Team1); });
+  sim.RunFor(0.5);
+  ASSERT_EQ(gm(1)->OthersActorsInScene.size(), 1u);
+  EXPECT_TRUE(gm(1)->OthersActorsInScene[0].isAlive);
+  EXPECT_NE(gm(1)->OthersActorsInScene[0].Actor.get(), nullptr);
+}
+
 TEST_F(ControllerTest, SpawnIsRefusedWhileQueuedSpectatingOrAfterTheMatch) {
   StartMatch(1, MatchRoom("TDM", 120, 50, RoundStyle::OneMacht));
   zt_GameManager* controller = gm(0);

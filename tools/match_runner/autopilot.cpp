@@ -6,6 +6,7 @@
 #include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
 #include "match/game_manager.h"
+#include "match/properties_keys.h"
 #include "match/room_menu.h"
 #include "movement/touch_layout.h"
 #include "platform/input/input.h"
@@ -34,7 +35,15 @@ bool Autopilot::InMap() {
 
 void Autopilot::ChooseTeam() {
   zt_RoomMenu* menu = zt_RoomMenu::Instance();
-  if (!menu || !menu->showMenu) return;
+  if (!menu) return;
+  auto& client = platform::NetworkBridge::Current().client();
+  bool roomPicks = false;
+  client.CurrentRoom().CustomProperties().Get(PropertiesKeys::TeamSelectionKey).TryGetBool(roomPicks);
+  if (roomPicks || !menu->showMenu) {
+    // A room that picks the teams itself: play once it has given one, press no team button.
+    teamChosen_ = zt_Extensions::GetPlayerTeam(client.LocalPlayer()) != Team::None;
+    return;
+  }
   // The team buttons: everyone in free for all, otherwise alternating sides by arrival.
   menu->JoinTeam(mode_ == GameMode::FFA ? 0 : 1 + index_ % 2);
   teamChosen_ = true;
@@ -121,7 +130,7 @@ void Autopilot::Drive(const Aim& aim) {
 
   // The stick: push toward the path, in the character's own frame; walk, so the gun can fire.
   const platform::Vec3 local = me.InverseTransformDirection(aim.moveDirection);
-  const bool close = aim.inSight && aim.distance < 12.f;
+  const bool close = (aim.inSight && aim.distance < 12.f) || aim.holdStill;
   const platform::Vec2 push = close ? platform::Vec2(0.f) : platform::Vec2(local.x, local.z) * 0.75f;
   if (!stickDown_) {
     input.BeginTouch(kStickFinger, layout.Center(zt_TouchControlId::Stick));
@@ -138,7 +147,8 @@ void Autopilot::Drive(const Aim& aim) {
   }
   lastYaw_ = yaw;
   float pixels = std::clamp(aim.yawError / degreesPerPixel_ * 0.5f, -80.f, 80.f);
-  if (!lookDown_ || std::abs(lookFinger_.x - layout.LookPoint().x) > 250.f) {
+  const float pitchPixels = std::clamp(aim.pitchError / degreesPerPixel_ * 0.5f, -40.f, 40.f);
+  if (!lookDown_ || std::abs(lookFinger_.x - layout.LookPoint().x) > 250.f || std::abs(lookFinger_.y - layout.LookPoint().y) > 150.f) {
     if (lookDown_) input.EndTouch(kLookFinger);
     lookFinger_ = layout.LookPoint();
     input.BeginTouch(kLookFinger, lookFinger_);
@@ -146,6 +156,7 @@ void Autopilot::Drive(const Aim& aim) {
     pixels = 0.f;
   } else {
     lookFinger_.x += pixels;
+    lookFinger_.y += pitchPixels;
     input.MoveTouch(kLookFinger, lookFinger_);
   }
   lastPixels_ = pixels;
@@ -164,7 +175,18 @@ void Autopilot::Act() {
       ChooseTeam();
       return;
     }
-    Drive(Look());
+    Aim aim = Look();
+    // The round modes' objectives (the bomb, the sites) come before hunting, unless they say not.
+    const RoundSteer steer = rounds_.Next(aim.hasTarget && aim.inSight);
+    if (steer.active) {
+      aim.hasTarget = true;
+      aim.inSight = false;
+      aim.moveDirection = steer.moveDirection;
+      aim.yawError = steer.yawError;
+      aim.pitchError = steer.pitchError;
+      aim.holdStill = steer.holdStill;
+    }
+    Drive(aim);
   });
 }
 

@@ -6,19 +6,23 @@
 #include "match/match_enums.h"
 #include "platform/core/device.h"
 #include "platform/core/math.h"
+#include "tools/match_runner/autopilot_rounds.h"
 
 namespace runner {
 
 class Autopilot {
  public:
-  Autopilot(platform::Device& device, int index, GameMode mode) : device_(device), index_(index), mode_(mode) {}
+  Autopilot(platform::Device& device, int index, GameMode mode) : device_(device), index_(index), mode_(mode), rounds_(device, index, mode) {}
 
   // In the room, with the map loaded and the incoming queue running again.
   bool InMap();
   // Called before every simulation step.
   void Act();
   // Lifts every finger, as a person does before leaving the match.
-  void LetGo() { Release(); }
+  void LetGo() {
+    Release();
+    rounds_.LetGo();
+  }
 
  private:
   struct Aim {
@@ -27,6 +31,8 @@ class Autopilot {
     float yawError = 0.f;               // degrees to turn right
     bool inSight = false;
     float distance = 0.f;
+    float pitchError = 0.f;  // degrees, in the look finger's vertical sense
+    bool holdStill = false;  // an objective keeps the person where it stands
   };
   void ChooseTeam();
   Aim Look();
@@ -36,6 +42,7 @@ class Autopilot {
   platform::Device& device_;
   int index_;
   GameMode mode_;
+  RoundObjective rounds_;
   bool teamChosen_ = false;
   bool stickDown_ = false, lookDown_ = false, fireDown_ = false;
   platform::Vec2 lookFinger_{0.f};

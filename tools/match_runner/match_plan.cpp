@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "match/map_data.h"
 #include "match/properties_keys.h"
+#include "platform/core/device.h"
 
 namespace runner {
 
@@ -19,12 +21,18 @@ std::filesystem::path DataDir() {
 MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
   MatchPlan plan;
   if (data.AllScenes.empty()) throw std::runtime_error("GameData.json lists no maps");
-  const SceneInfo* scene = o.map.empty() ? &data.AllScenes.front() : nullptr;
+  // Without --map: the first map that carries the mode (only some carry the round modes' sites).
+  auto carries = [&](const SceneInfo& s) {
+    auto loaded = platform::Device::Current().resources().TryLoad<zt_MapData>(MapResourceName(s.RealSceneName));
+    return loaded.value && loaded.value->HasMode(o.mode);
+  };
+  const SceneInfo* scene = nullptr;
   std::string valid;
   for (const SceneInfo& s : data.AllScenes) {
     valid += (valid.empty() ? "" : ", ") + s.RealSceneName;
-    if (!scene && (s.RealSceneName == o.map || s.ShowName == o.map)) scene = &s;
+    if (!scene && (o.map.empty() ? carries(s) : (s.RealSceneName == o.map || s.ShowName == o.map))) scene = &s;
   }
+  if (!scene && o.map.empty()) scene = &data.AllScenes.front();
   if (!scene) throw std::invalid_argument("--map: \"" + o.map + "\" is not a map of the settings; use one of " + valid);
   plan.sceneName = scene->RealSceneName;
   plan.showName = scene->ShowName;

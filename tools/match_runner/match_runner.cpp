@@ -31,6 +31,7 @@
 #include "tools/match_runner/relay_match.h"
 #include "tools/match_runner/replay_recorder.h"
 #include "tools/match_runner/replay_writer.h"
+#include "tools/match_runner/round_summary.h"
 #include "tools/match_runner/runner_script.h"
 #include "tools/match_runner/runner_summary.h"
 #include "tools/match_runner/runner_shop.h"
@@ -432,6 +433,7 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"win_bonus", bonus},
           {"end_screen", std::move(end)},
           {"players", PlayerRows(c)},
+          {"rounds", RoundResults(device(index))},
           {"bots", BotTable(device(index))},
           {"carried", CarriedWeapons(device(index))}};
 }
@@ -552,7 +554,7 @@ MatchResult MatchRun::Play() {
   if (!o_.replayFile.empty()) replay_.emplace(o_, plan_);
   EnterMatch();
   // Generous: the start countdown, the round and the end countdown, with room for waiting.
-  const double limit = sim_.now() + o_.timeSeconds + 120.0;
+  const double limit = sim_.now() + MatchTimeLimit(o_, plan_.goal);
   double nextProgress = sim_.now();
   for (;;) {
     RunDueMoves();

@@ -52,6 +52,13 @@ void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
   Rows(first["bots"], " (bot)", out);
   if (summary["settings"]["mode"] != "FFA")
     out << "Team scores: Team1 " << first["team_scores"]["Team1"].get<int>() << ", Team2 " << first["team_scores"]["Team2"].get<int>() << '\n';
+  if (first.contains("rounds") && first["rounds"].is_object()) {
+    const nlohmann::json& r = first["rounds"];
+    out << "Rounds played: " << r["rounds_played"].get<int>() << " (round points Team1 " << r["round_points"]["Team1"].get<int>() << ", Team2 "
+        << r["round_points"]["Team2"].get<int>() << ")\n";
+    for (const auto& one : r["results"])
+      out << "  round " << one["round"].get<int>() << ": " << one["winner"].get<std::string>() << " by " << one["end"].get<std::string>() << '\n';
+  }
   out << "End screen: " << (first["winner"].is_null() ? std::string("not shown") : first["end_screen"]["winner_line"].get<std::string>());
   if (!first["win_bonus"].is_null()) out << " (win bonus +" << first["win_bonus"].get<int>() << ")";
   out << '\n';
