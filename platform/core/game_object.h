@@ -7,6 +7,7 @@
 
 #include "platform/core/object_ref.h"
 #include "platform/core/transform.h"
+#include "platform/core/update_phase.h"
 
 namespace platform {
 
@@ -45,7 +46,7 @@ class GameObject {
   T& AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    Attach(std::move(owned));
+    Attach(std::move(owned), PassesOf<T>());
     return ref;
   }
 
@@ -103,7 +104,7 @@ class GameObject {
   }
 
   static bool IsGone(const Component& c);
-  void Attach(std::unique_ptr<Component> component);
+  void Attach(std::unique_ptr<Component> component, std::uint8_t passes = kEveryPass);
   void OnParentChanged();
   // Recomputes activeInHierarchy for this subtree and runs the enable / disable callbacks.
   void RefreshActive();

@@ -10,6 +10,12 @@
 
 namespace runner {
 
+// Names given on the command line match whatever their case.
+bool SameLetters(const std::string& a, const std::string& b);
+
+// The processors this process may use, at least one.
+int DefaultThreads();
+
 struct RunnerOptions {
   GameMode mode = GameMode::TDM;
   std::string map;  // a map's scene or shown name; empty: the first map of the settings
@@ -28,7 +34,12 @@ struct RunnerOptions {
   std::string eventsFile;
   std::string summaryFile;
   std::string replayFile;
+  std::string logFile;
+  // Threads that step the devices; never changes the result.
+  int threads = DefaultThreads();
   bool quiet = false;
+  // The progress line is rewritten in place (the output is a terminal) instead of printed anew.
+  bool progressInPlace = false;
   double frameTime = 1.0 / 60.0;
 };
 
