@@ -92,7 +92,7 @@ class Device {
   // device in reverse order of creation.
   template <typename T>
   T& State() {
-    if (void* found = FindSlot(std::type_index(typeid(T)))) return *static_cast<T*>(found);
+    if (void* found = FindSlot(typeid(T))) return *static_cast<T*>(found);
     AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
     return *static_cast<T*>(slots_.back().ptr.get());
   }
@@ -108,7 +108,7 @@ class Device {
   }
   template <typename T>
   T* Find() {
-    return static_cast<T*>(FindSlot(std::type_index(typeid(T))));
+    return static_cast<T*>(FindSlot(typeid(T)));
   }
 
   // The interfaces a lower layer declares and the assembler of this device binds (bindings.h).
@@ -141,22 +141,22 @@ class Device {
     DeviceService* hooks;
   };
   void ForEachService(void (DeviceService::*hook)());
-  // Game code asks for its state every frame, many times: found by type through an index, not a
-  // walk over the slots. The first slot of a type is the one found.
-  void* FindSlot(std::type_index type) {
-    auto it = slotIndex_.find(type);
-    if (it == slotIndex_.end()) return nullptr;
-    // While the device goes, slots go from the back: an index past the end is a slot gone.
-    if (it->second >= slots_.size() || slots_[it->second].type != type) {
+  // Game code asks for its state every frame, many times: where a type was found is kept, keyed by
+  // its type information (hashed by address, not by name); the first slot of a type is the one found.
+  void* FindSlot(const std::type_info& type) {
+    if (auto it = slotIndex_.find(&type); it != slotIndex_.end()) {
+      // While the device goes, slots go from the back: an index past the end is a slot gone.
+      if (it->second < slots_.size() && slots_[it->second].type == std::type_index(type)) return slots_[it->second].ptr.get();
       slotIndex_.erase(it);
-      return nullptr;
     }
-    return slots_[it->second].ptr.get();
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].type == std::type_index(type)) {
+        slotIndex_.emplace(&type, i);
+        return slots_[i].ptr.get();
+      }
+    return nullptr;
   }
-  void AddSlot(Slot slot) {
-    slotIndex_.emplace(slot.type, slots_.size());
-    slots_.push_back(std::move(slot));
-  }
+  void AddSlot(Slot slot) { slots_.push_back(std::move(slot)); }
   void DoPendingSceneLoad();
 
   std::string name_;
@@ -171,7 +171,7 @@ class Device {
   SceneRegistry scenes_;
   Bindings bindings_;
   std::vector<Slot> slots_;
-  std::unordered_map<std::type_index, std::size_t> slotIndex_;
+  std::unordered_map<const std::type_info*, std::size_t> slotIndex_;  // where each type was found
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   std::vector<std::function<void(const std::string&)>> sceneLoaded_;

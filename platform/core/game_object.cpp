@@ -19,6 +19,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t passe
   c.owner_ = this;
   c.passes_ = passes;
   components_.push_back(std::move(component));
+  ForgetFound();
   scene_->Register(&c);
   if (pendingActivation_ || !activeInHierarchy_) return;
   scene_->Wake(c);

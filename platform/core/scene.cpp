@@ -167,6 +167,7 @@ void Scene::DestroyComponentNow(Component& c) {
   // Only components that ever woke hear of their end.
   if (c.awoken_) c.OnDestroy();
   c.destroyed_ = true;
+  c.gameObject().ForgetFound();
   auto forget = [&c](std::vector<Component*>& list) {
     auto it = std::find(list.begin(), list.end(), &c);
     if (it != list.end()) *it = nullptr;
@@ -207,6 +208,7 @@ void Scene::ProcessDestroyed() {
       DestroyComponentNow(*c);
       GameObject& owner = c->gameObject();
       std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      owner.ForgetFound();
     }
     std::vector<Ref<GameObject>> objs;
     objs.swap(pendingDestroy_);
