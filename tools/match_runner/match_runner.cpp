@@ -26,12 +26,14 @@
 #include "match/properties_keys.h"
 #include "match/score_modes.h"
 #include "match/ui_references.h"
+#include "platform/net/socket_link.h"
 #include "platform/sim/simulation.h"
 #include "runtime/event_handler.h"
 #include "tools/match_runner/autopilot.h"
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/end_screen.h"
 #include "tools/match_runner/match_plan.h"
+#include "tools/match_runner/relay_match.h"
 #include "tools/match_runner/replay_recorder.h"
 #include "tools/match_runner/replay_writer.h"
 #include "tools/match_runner/runner_script.h"
@@ -100,19 +102,33 @@ struct Seat {
   double rereadAt = 0.0;
 };
 
+platform::SimulationOptions SimulationFor(const RunnerOptions& o) {
+  platform::SimulationOptions s{.seed = o.seed,
+                                .frameTime = o.frameTime,
+                                .weather = {.latency = o.latencyMs / 1000.0, .jitter = o.jitterMs / 1000.0, .loss = o.loss},
+                                .dataDir = DataDir()};
+  if (!o.relay.empty()) {
+    // Over a relay the devices keep the pace of its clock, the wall clock.
+    const auto colon = o.relay.rfind(':');
+    const platform::net::SocketLinkSettings link{.host = o.relay.substr(0, colon), .port = std::stoi(o.relay.substr(colon + 1))};
+    s.links = [link](const std::string&) { return platform::net::ConnectSocketLink(link); };
+    s.wallClockPace = 1.0;
+  }
+  return s;
+}
+
 class MatchRun {
  public:
   MatchRun(const RunnerOptions& options, std::ostream* progress, std::ostream* events, std::ostream* log)
       : o_(options),
         progress_(progress),
         log_(log),
-        sim_(platform::SimulationOptions{.seed = options.seed,
-                                         .frameTime = options.frameTime,
-                                         .weather = {.latency = options.latencyMs / 1000.0, .jitter = options.jitterMs / 1000.0, .loss = options.loss},
-                                         .dataDir = DataDir()}),
+        sim_(SimulationFor(options)),
+        roomName_(options.relay.empty() ? std::string(kRoomName) : std::string(kRoomName) + "-" + std::to_string(options.seed)),
         script_(options.moves, options.players),
         seats_(static_cast<std::size_t>(options.players)) {
     held_.resize(static_cast<std::size_t>(options.players));
+    logCounts_.resize(static_cast<std::size_t>(options.players));
     result_.events.StreamTo(events);
     sim_.SetThreads(std::min(options.threads, options.players));
   }
@@ -120,6 +136,8 @@ class MatchRun {
   MatchResult Play();
 
  private:
+  bool Local(int index) const { return o_.RunsDevice(index); }
+  int FirstLocal() const { return o_.firstDevice; }
   void AddPlayers();
   void WatchLog(int index);
   void Observe(int index);
@@ -185,6 +203,7 @@ class MatchRun {
   };
   std::vector<Held> held_;
   platform::Simulation sim_;
+  std::string roomName_;
   RunnerScript script_;
   std::vector<ScriptedMove> waiting_;  // joins due while their device was not ready to ask
   std::vector<Seat> seats_;
@@ -199,6 +218,12 @@ class MatchRun {
 
 void MatchRun::AddPlayers() {
   for (int i = 0; i < o_.players; ++i) {
+    if (!Local(i)) {
+      // Played by another process; it meets this one's devices through the relay.
+      devices_.push_back(nullptr);
+      pilots_.push_back(nullptr);
+      continue;
+    }
     const std::string nickname = NicknameOf(i);
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
       SetUpMatchDevice(dev);
@@ -206,7 +231,7 @@ void MatchRun::AddPlayers() {
     });
     devices_.push_back(&d);
     WatchLog(i);
-    if (i == 0) {
+    if (i == FirstLocal()) {
       const zt_GameData* data = d.Run([] { return zt_GameData::Instance(); });
       if (!data) {
         const auto& lines = d.log().Lines();
@@ -228,7 +253,6 @@ void MatchRun::AddPlayers() {
 }
 
 void MatchRun::WatchLog(int index) {
-  logCounts_.emplace_back();
   device(index).log().SetSink([this, index](const platform::LogLine& line) {
     LogCounts& counts = logCounts_[static_cast<std::size_t>(index)];
     if (line.level == platform::LogLevel::Warning) ++counts.warnings;
@@ -278,22 +302,35 @@ void MatchRun::Observe(int index) {
 void MatchRun::EnterMatch() {
   if (!RunUntil([&] {
         for (int i = 0; i < o_.players; ++i)
-          if (!client(i).IsConnectedAndReady()) return false;
+          if (Local(i) && !client(i).IsConnectedAndReady()) return false;
         return true;
       }, 10.0))
     throw std::runtime_error("the devices could not connect to the networking service");
   const int creator = script_.Creator();
-  client(creator).CreateRoom(kRoomName, RoomFor(o_, plan_));
-  if (!RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
-    throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"" +
-                             LastError(device(creator)));
-  seat(creator).presence = Presence::InRoom;
-  seat(creator).everIn = true;
+  if (Local(creator)) {
+    client(creator).CreateRoom(roomName_, RoomFor(o_, plan_));
+    if (!RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
+      throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"" +
+                               LastError(device(creator)));
+    seat(creator).presence = Presence::InRoom;
+    seat(creator).everIn = true;
+  }
   for (int i = 0; i < o_.players; ++i) {
-    if (i == creator || !script_.StartsInRoom(i)) continue;
-    client(i).JoinRoom(kRoomName);
-    if (!RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap(); }, 10.0))
-      throw std::runtime_error("device " + std::to_string(i) + " could not join: " + client(i).LastError());
+    if (i == creator || !Local(i) || !script_.StartsInRoom(i)) continue;
+    // Over a relay the room is created by another process, maybe not yet: ask again a while.
+    const int attempts = o_.relay.empty() ? 1 : 40;
+    for (int attempt = 1;; ++attempt) {
+      seat(i).joinError.clear();
+      client(i).JoinRoom(roomName_);
+      if (RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap() || !seat(i).joinError.empty(); }, 10.0) &&
+          seat(i).joinError.empty())
+        break;
+      if (attempt == attempts)
+        throw std::runtime_error("device " + std::to_string(i) + " could not join: " +
+                                 (seat(i).joinError.empty() ? client(i).LastError() : seat(i).joinError));
+      RunUntil([] { return false; }, 0.5);
+    }
+    seat(i).joinError.clear();
     seat(i).presence = Presence::InRoom;
     seat(i).everIn = true;
   }
@@ -334,7 +371,7 @@ void MatchRun::Join(int index) {
     return;
   }
   s.joinError.clear();
-  if (!client(index).JoinRoom(kRoomName)) {
+  if (!client(index).JoinRoom(roomName_)) {
     Note(index, "join", "failed: " + client(index).LastError());
     return;
   }
@@ -562,11 +599,12 @@ MatchResult MatchRun::Play() {
   result_.finished = result_.finished && anyone;
   if (replay_) result_.replay = replay_->Finish(sim_);
   nlohmann::json devices = nlohmann::json::array();
-  for (int i = 0; i < o_.players; ++i) devices.push_back(FinalSummary(i));
+  for (int i = 0; i < o_.players; ++i)
+    if (Local(i)) devices.push_back(FinalSummary(i));
   nlohmann::json script = nlohmann::json::array();
   for (const ScriptedMove& m : script_.Moves())
     script.push_back({{"move", m.kind == MoveKind::Join ? "join" : "leave"}, {"device", m.device}, {"at", m.seconds}});
-  const auto names = device(0).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
+  const auto names = device(FirstLocal()).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
   result_.summary = {{"seed", o_.seed},
                      {"settings",
                       {{"mode", ToString(o_.mode)},
@@ -622,6 +660,7 @@ void Finish(std::ofstream& file, const std::string& path, const char* what) {
 }  // namespace
 
 int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.relay == "auto") return RunOverOwnRelay(options, out, err);
   std::ofstream events = OpenOutput(options.eventsFile, "events");
   std::ofstream summary = OpenOutput(options.summaryFile, "summary");
   std::ofstream log = OpenOutput(options.logFile, "log");
@@ -637,6 +676,7 @@ int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err)
   if (!options.replayFile.empty()) WriteReplay(options.replayFile, result.replay);
   PrintScoreboard(result.summary, out);
   for (const auto& d : result.summary["devices"]) {
+    if (!d.contains("log")) continue;
     const int errors = d["log"]["errors"].get<int>();
     if (errors > 0)
       err << "zt-match: " << d["nickname"].get<std::string>() << " logged " << errors << (errors == 1 ? " error" : " errors")
