@@ -45,6 +45,8 @@ class LoginUserInfo {
   std::string SavedIP;
   int ID = 0;
   std::vector<std::string> FriendList;
+  // The service's revision of FriendList; -1 until an answer to a friend change named one.
+  long long FriendsRevision = -1;
   Status UserStatus = Status::NormalUser;
   std::shared_ptr<zt_ClanInfo> Clan;
   std::shared_ptr<zt_ShopUserData> ShopData;

@@ -3,6 +3,8 @@
 // scene load, it holds the signed-in account and writes every change of it to the account web
 // service: match statistics, play time, coins, the friend list, and the periodic ban check.
 #include <deque>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +60,12 @@ class zt_DataBase : public platform::Component {
   bool SubtractCoins(int coins);
   void SavenAllCoins(int Coins);
 
-  void SaveFriendList(const std::vector<std::string>& names);
+  // One friend added or removed on the service, which applies it to the stored list (with the
+  // limit, without duplicates) and answers with that list; the record adopts it unless a newer
+  // answer came first. `done` gets the stored names, or nothing when the change did not reach
+  // the service or was refused (then `refusal` holds the service's text).
+  using FriendsDone = std::function<void(const std::optional<std::vector<std::string>>& names, const std::string& refusal)>;
+  void ChangeFriend(const std::string& name, bool add, FriendsDone done = {});
 
   void BanComprobation();
   void BanLocalUser(const std::string& reason);

@@ -46,8 +46,18 @@ class AccountService {
   std::string ChangePassword(const Fields& f);
   std::string ResetPassword(const Fields& f, const ScriptRequest& request);
   std::string DataBase(const Fields& f);
+  // Administration (admin_scripts.cpp), rankings (ranking_script.cpp), support tickets
+  // (support_script.cpp) and friends (friends_script.cpp).
   std::string BanList(const Fields& f, const ScriptRequest& request);
   std::string Ban(const Fields& f);
+  std::string RequestUser(const Fields& f);
+  std::string Ranking(const Fields& f);
+  std::string Support(const Fields& f);
+  std::string FriendChange(const Fields& f);
+  // The account of the request's session, whichever it is; throws the refusal without one.
+  Account RequireActingAccount(const Fields& f);
+  // The same, refused unless the account is staff (Admin or Moderator).
+  Account RequireStaffAccount(const Fields& f);
 
   void RequireSignature(const Fields& f, std::string_view expected) const;
   // The session's account, which must be `account_id`; throws the refusal otherwise.

@@ -156,8 +156,21 @@ int RunAccountServer(int argc, char** argv) {
         return protocol::ParseAccountStatus(value) ? std::string() : "not a status: " + value;
       });
 
+  CLI::App* staff_log = app.add_subcommand("staff-log", "Print every staff action: who did what to whom, and when");
+  std::string log_db;
+  staff_log->add_option("--db", log_db, "Database file or postgresql:// address")
+      ->required()
+      ->check([](const std::string& value) {
+        return Database::IsPostgresAddress(value) ? std::string() : CLI::ExistingFile(value);
+      })
+      ->type_name("FILE|URL");
+
   try {
     app.parse(argc, argv);
+    if (staff_log->parsed()) {
+      PrintStaffActions(log_db, std::cout);
+      return 0;
+    }
     if (set_status->parsed()) {
       const auto status = *protocol::ParseAccountStatus(status_name);
       if (!SetAccountStatus(status_db, status_login, status)) {
