@@ -1,5 +1,6 @@
 #include "account/level_manager.h"
 
+#include <limits>
 #include <memory>
 
 #include "account/user_database.h"
@@ -76,7 +77,7 @@ const LevelInfo* zt_LevelManager::GetPlayerLevelInfo(const platform::net::Player
 void zt_LevelManager::ReadSettings(platform::SettingsReader& r, zt_LevelManager& d) {
   r.List("Levels", d.Levels, [](platform::SettingsReader& row, LevelInfo& info) {
     row.Optional("Name", info.Name);
-    row.Required("ScoreNeeded", info.ScoreNeeded);
+    row.InRange("ScoreNeeded", info.ScoreNeeded, decltype(info.ScoreNeeded){0}, std::numeric_limits<decltype(info.ScoreNeeded)>::max(), true);
     row.Optional("Icon", info.Icon);
   });
   r.Optional("UpdateLevelsInMidGame", d.UpdateLevelsInMidGame);

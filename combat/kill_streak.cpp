@@ -14,11 +14,11 @@ namespace KillStreak {
 void zt_KillNotifierData::ReadSettings(platform::SettingsReader& r, zt_KillNotifierData& data) {
   r.List("KillsStreaks", data.KillsStreaks, [](platform::SettingsReader& c, KillStreakInfo& k) {
     c.Optional("KillName", k.KillName);
-    c.Optional("ExtraScore", k.ExtraScore);
+    c.InRange("ExtraScore", k.ExtraScore, 0, 100000);
     c.Optional("KillIcon", k.KillIcon);
     c.Optional("KillClip", k.KillClip);
   });
-  r.Optional("TimeToShow", data.TimeToShow);
+  r.InRange("TimeToShow", data.TimeToShow, 0.0f, 60.0f);
   r.Optional("OverrideOnNewStreak", data.OverrideOnNewStreak);
   r.Enum("killNotifierTextType", data.killNotifierTextType,
          {{"KillName", KillNotifierTextType::KillName}, {"KillCount", KillNotifierTextType::KillCount}});

@@ -172,10 +172,10 @@ void zt_GameData::ReadSettings(SettingsReader& r, zt_GameData& d) {
   r.Object("ScoreReward", [&](SettingsReader& sr) { ReadScoreRewards(sr, d.ScoreReward); });
   r.Object("VirtualCoins", [&](SettingsReader& cr) { ReadVirtualCoin(cr, d.VirtualCoins); });
   r.Optional("GameVersion", d.GameVersion);
-  r.Optional("AFKTimeLimit", d.AFKTimeLimit);
-  r.Optional("CountDownTime", d.CountDownTime);
-  r.Optional("PlayerRespawnTime", d.PlayerRespawnTime);
-  r.Optional("MaxChangeTeamTimes", d.MaxChangeTeamTimes);
+  r.InRange("AFKTimeLimit", d.AFKTimeLimit, 0.0f, 3600.0f);
+  r.InRange("CountDownTime", d.CountDownTime, 0, 600);
+  r.InRange("PlayerRespawnTime", d.PlayerRespawnTime, 0.0f, 600.0f);
+  r.InRange("MaxChangeTeamTimes", d.MaxChangeTeamTimes, 0, 1000);
   r.Optional("MainMenuScene", d.MainMenuScene);
   r.Optional("OnDisconnectScene", d.OnDisconnectScene);
   r.Optional("highLightColor", d.highLightColor);

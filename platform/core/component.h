@@ -4,11 +4,13 @@
 // update), then every frame Update and LateUpdate and every physics step FixedUpdate while it is
 // enabled and its object active; OnDisable when it stops being so; OnDestroy once, at the end of the
 // frame in which it was destroyed.
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/core/object_ref.h"
 #include "platform/core/scheduler.h"
+#include "platform/core/update_phase.h"
 
 namespace platform {
 
@@ -62,7 +64,9 @@ class Component {
   friend class GameObject;
   friend class Scene;
 
+  // Which of the per-frame passes the component's class takes part in (see PassesOf).
   GameObject* owner_ = nullptr;
+  std::uint8_t passes_ = kEveryPass;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

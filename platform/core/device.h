@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,8 @@ class Device {
   // device in reverse order of creation.
   template <typename T>
   T& State() {
-    const std::type_index key(typeid(T));
-    for (auto& slot : slots_)
-      if (slot.type == key) return *static_cast<T*>(slot.ptr.get());
-    slots_.push_back(Slot{key, std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
+    if (void* found = FindSlot(typeid(T))) return *static_cast<T*>(found);
+    AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
     return *static_cast<T*>(slots_.back().ptr.get());
   }
 
@@ -104,14 +103,12 @@ class Device {
     T& ref = *service;
     DeviceService* hooks = nullptr;
     if constexpr (std::is_base_of_v<DeviceService, T>) hooks = service.get();
-    slots_.push_back(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); }), hooks});
+    AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); }), hooks});
     return ref;
   }
   template <typename T>
   T* Find() {
-    for (auto& slot : slots_)
-      if (slot.type == std::type_index(typeid(T))) return static_cast<T*>(slot.ptr.get());
-    return nullptr;
+    return static_cast<T*>(FindSlot(typeid(T)));
   }
 
   // The interfaces a lower layer declares and the assembler of this device binds (bindings.h).
@@ -144,6 +141,22 @@ class Device {
     DeviceService* hooks;
   };
   void ForEachService(void (DeviceService::*hook)());
+  // Game code asks for its state every frame, many times: where a type was found is kept, keyed by
+  // its type information (hashed by address, not by name); the first slot of a type is the one found.
+  void* FindSlot(const std::type_info& type) {
+    if (auto it = slotIndex_.find(&type); it != slotIndex_.end()) {
+      // While the device goes, slots go from the back: an index past the end is a slot gone.
+      if (it->second < slots_.size() && slots_[it->second].type == std::type_index(type)) return slots_[it->second].ptr.get();
+      slotIndex_.erase(it);
+    }
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].type == std::type_index(type)) {
+        slotIndex_.emplace(&type, i);
+        return slots_[i].ptr.get();
+      }
+    return nullptr;
+  }
+  void AddSlot(Slot slot) { slots_.push_back(std::move(slot)); }
   void DoPendingSceneLoad();
 
   std::string name_;
@@ -158,6 +171,7 @@ class Device {
   SceneRegistry scenes_;
   Bindings bindings_;
   std::vector<Slot> slots_;
+  std::unordered_map<const std::type_info*, std::size_t> slotIndex_;  // where each type was found
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   std::vector<std::function<void(const std::string&)>> sceneLoaded_;

@@ -14,10 +14,12 @@ Device& GameObject::device() const { return scene_->device(); }
 
 bool GameObject::IsGone(const Component& c) { return c.destroyed_; }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t passes) {
   Component& c = *component;
   c.owner_ = this;
+  c.passes_ = passes;
   components_.push_back(std::move(component));
+  ForgetFound();
   scene_->Register(&c);
   if (pendingActivation_ || !activeInHierarchy_) return;
   scene_->Wake(c);

@@ -1,12 +1,14 @@
 #pragma once
 // A scene object: name, tag, layer, an active flag, a transform and its components.
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/object_ref.h"
 #include "platform/core/transform.h"
+#include "platform/core/update_phase.h"
 
 namespace platform {
 
@@ -45,15 +47,24 @@ class GameObject {
   T& AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    Attach(std::move(owned));
+    Attach(std::move(owned), PassesOf<T>());
     return ref;
   }
 
+  // Asked often for the same few types: each answer is kept until a component comes or goes.
   template <typename T>
   T* GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Found& f : found_)
+      if (f.type == type) return static_cast<T*>(f.component);
+    T* answer = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) {
+        answer = t;
+        break;
+      }
+    found_.push_back(Found{type, const_cast<void*>(static_cast<const void*>(answer))});
+    return answer;
   }
 
   template <typename T>
@@ -103,7 +114,7 @@ class GameObject {
   }
 
   static bool IsGone(const Component& c);
-  void Attach(std::unique_ptr<Component> component);
+  void Attach(std::unique_ptr<Component> component, std::uint8_t passes = kEveryPass);
   void OnParentChanged();
   // Recomputes activeInHierarchy for this subtree and runs the enable / disable callbacks.
   void RefreshActive();
@@ -119,6 +130,12 @@ class GameObject {
   bool pendingActivation_ = false;  // created while the scene was under construction
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  struct Found {
+    const std::type_info* type;
+    void* component;  // the T* found, or null
+  };
+  mutable std::vector<Found> found_;
+  void ForgetFound() { found_.clear(); }
   Lifetime lifetime_;
 };
 

@@ -138,19 +138,20 @@ void Scene::RunStarts() {
   }
 }
 
+// Index loops: a component added during a pass is visited in it, as it would be in the full list.
 void Scene::RunFixedUpdate() {
-  for (std::size_t i = 0; i < components_.size(); ++i)
-    if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+  for (std::size_t i = 0; i < fixedUpdating_.size(); ++i)
+    if (Component* c = fixedUpdating_[i]; c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
 }
 
 void Scene::RunUpdate() {
-  for (std::size_t i = 0; i < components_.size(); ++i)
-    if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->Update();
+  for (std::size_t i = 0; i < updating_.size(); ++i)
+    if (Component* c = updating_[i]; c && c->started_ && c->isActiveAndEnabled()) c->Update();
 }
 
 void Scene::RunLateUpdate() {
-  for (std::size_t i = 0; i < components_.size(); ++i)
-    if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+  for (std::size_t i = 0; i < lateUpdating_.size(); ++i)
+    if (Component* c = lateUpdating_[i]; c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
 }
 
 void Scene::CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
@@ -166,8 +167,15 @@ void Scene::DestroyComponentNow(Component& c) {
   // Only components that ever woke hear of their end.
   if (c.awoken_) c.OnDestroy();
   c.destroyed_ = true;
-  auto it = std::find(components_.begin(), components_.end(), &c);
-  if (it != components_.end()) *it = nullptr;
+  c.gameObject().ForgetFound();
+  auto forget = [&c](std::vector<Component*>& list) {
+    auto it = std::find(list.begin(), list.end(), &c);
+    if (it != list.end()) *it = nullptr;
+  };
+  forget(components_);
+  if (c.passes_ & kUpdatePass) forget(updating_);
+  if (c.passes_ & kFixedUpdatePass) forget(fixedUpdating_);
+  if (c.passes_ & kLateUpdatePass) forget(lateUpdating_);
   needsCompaction_ = true;
 }
 
@@ -182,6 +190,7 @@ void Scene::DestroyNow(GameObject& object) {
     Transform* parent = object.transform().parent();
     std::erase(parent->children_, &object.transform());
     object.transform().parent_ = nullptr;
+    object.transform().Moved();
   }
   std::vector<const GameObject*> doomed(subtree.begin(), subtree.end());
   std::sort(doomed.begin(), doomed.end());
@@ -199,6 +208,7 @@ void Scene::ProcessDestroyed() {
       DestroyComponentNow(*c);
       GameObject& owner = c->gameObject();
       std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      owner.ForgetFound();
     }
     std::vector<Ref<GameObject>> objs;
     objs.swap(pendingDestroy_);
@@ -221,6 +231,9 @@ void Scene::UnloadForSceneChange(std::string nextSceneName) {
 void Scene::Compact() {
   if (!needsCompaction_) return;
   std::erase(components_, nullptr);
+  std::erase(updating_, nullptr);
+  std::erase(fixedUpdating_, nullptr);
+  std::erase(lateUpdating_, nullptr);
   needsCompaction_ = false;
 }
 

@@ -74,7 +74,12 @@ class Scene {
   friend class Component;
 
   static bool Findable(const Component& c, bool includeInactive);
-  void Register(Component* c) { components_.push_back(c); }
+  void Register(Component* c) {
+    components_.push_back(c);
+    if (c->passes_ & kUpdatePass) updating_.push_back(c);
+    if (c->passes_ & kFixedUpdatePass) fixedUpdating_.push_back(c);
+    if (c->passes_ & kLateUpdatePass) lateUpdating_.push_back(c);
+  }
   void Wake(Component& c);
   void EnableCallback(Component& c);
   void DisableCallback(Component& c);
@@ -88,6 +93,10 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null once destroyed until compaction
+  // The components of each per-frame pass, a few of all: the same order, nulls and compaction.
+  std::vector<Component*> updating_;
+  std::vector<Component*> fixedUpdating_;
+  std::vector<Component*> lateUpdating_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;

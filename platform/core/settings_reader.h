@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,15 @@ class SettingsReader {
   void Required(std::string_view key, T& out) {
     if (!Has(key)) Fail(key, "is missing");
     Optional(key, out);
+  }
+  // A number with the values that make sense for it: outside them is an error naming both.
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  void InRange(std::string_view key, T& out, T lowest, T highest, bool required = false) {
+    if (required) Required(key, out);
+    else Optional(key, out);
+    if (Has(key) && !(out >= lowest && out <= highest))
+      Fail(key, Number(out) + " is outside " + Number(lowest) + ".." + Number(highest));
   }
   template <typename E>
   void Enum(std::string_view key, E& out, std::initializer_list<EnumName<E>> names, bool required = false) {
@@ -111,6 +121,10 @@ class SettingsReader {
     throw SettingsError(file_ + ": " + where + ": " + message);
   }
   static std::string TypeName(const nlohmann::json& v);
+  template <typename T>
+  static std::string Number(T value) {
+    return nlohmann::json(value).dump();
+  }
   template <typename E>
   static std::string NameList(std::initializer_list<EnumName<E>> names) {
     std::string s;

@@ -12,21 +12,52 @@ glm::mat4 Transform::LocalMatrix() const {
   return glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.f), localScale_);
 }
 
-glm::mat4 Transform::WorldMatrix() const { return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix(); }
+void Transform::Moved() {
+  if (stale_ == kAll) return;
+  stale_ = kAll;
+  for (Transform* child : children_) child->Moved();
+}
+
+const glm::mat4& Transform::WorldMatrix() const {
+  if (stale_ & kMatrix) {
+    world_ = parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix();
+    stale_ &= static_cast<std::uint8_t>(~kMatrix);
+  }
+  return world_;
+}
+
+const glm::mat4& Transform::InverseWorldMatrix() const {
+  if (stale_ & kInverse) {
+    inverseWorld_ = glm::inverse(WorldMatrix());
+    stale_ &= static_cast<std::uint8_t>(~kInverse);
+  }
+  return inverseWorld_;
+}
 
 Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-Quat Transform::rotation() const { return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_; }
+Quat Transform::rotation() const {
+  // A root keeps its mark up to date too: a child's cached rotation rests on it.
+  if (stale_ & kRotation) {
+    worldRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    stale_ &= static_cast<std::uint8_t>(~kRotation);
+  }
+  return worldRotation_;
+}
 
-void Transform::SetPosition(const Vec3& world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
+void Transform::SetPosition(const Vec3& world) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Moved();
+}
 
 void Transform::SetRotation(const Quat& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  Moved();
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(WorldMatrix() * glm::vec4(local, 1.f)); }
 
-Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1.f)); }
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(InverseWorldMatrix() * glm::vec4(world, 1.f)); }
 
 Transform& Transform::root() {
   Transform* t = this;
@@ -41,6 +72,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  Moved();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);

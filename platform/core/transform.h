@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of a scene object, relative to its parent.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,18 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    Moved();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    Moved();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    Moved();
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -59,7 +69,19 @@ class Transform {
 private:
   friend class Scene;
   glm::mat4 LocalMatrix() const;
-  glm::mat4 WorldMatrix() const;
+  const glm::mat4& WorldMatrix() const;
+  const glm::mat4& InverseWorldMatrix() const;
+  // The local pose changed: every world value of this subtree is stale.
+  void Moved();
+
+  // World values are computed from the root on first use after a change and kept, each exactly as
+  // the uncached computation gives it; a change marks the whole subtree stale. A stale node's
+  // descendants are all stale too, so marking stops at the first node already marked.
+  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kAll = 7 };
+  mutable std::uint8_t stale_ = kAll;
+  mutable glm::mat4 world_{1.f};
+  mutable glm::mat4 inverseWorld_{1.f};
+  mutable Quat worldRotation_ = Identity();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;

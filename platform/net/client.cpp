@@ -290,11 +290,15 @@ bool NetworkClient::SetRoomMaxPlayers(int maxPlayers) {
 
 int NetworkClient::MakeViewId() {
   if (!room_) return 0;
-  if (nextViewSerial_ >= kViewsPerActor) {
-    Fail("no view ids left in the block of actor " + std::to_string(room_->localActor));
-    return 0;
+  if (nextViewSerial_ < kViewsPerActor) return room_->localActor * kViewsPerActor + nextViewSerial_++;
+  if (!freeViewIds_.empty()) {
+    const int id = freeViewIds_.front();
+    freeViewIds_.pop_front();
+    return id;
   }
-  return room_->localActor * kViewsPerActor + nextViewSerial_++;
+  Fail("no view ids left in the block of actor " + std::to_string(room_->localActor) + ": all " +
+       std::to_string(kViewsPerActor - 1) + " name live objects or ones whose destruction not every player has read yet");
+  return 0;
 }
 
 int NetworkClient::AllocateViewId() {

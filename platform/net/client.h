@@ -16,6 +16,7 @@
 // A client must outlive its own callbacks: destroying it from inside Dispatch is not supported.
 // Destroying it elsewhere is a silent departure: the room sees the player leave.
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -208,6 +209,7 @@ class NetworkClient {
   void HandleInstantiated(const InstantiateInfo& info);
   void HandleDestroyed(const DestroyInfo& info);
   void HandleStreamUpdate(const StreamData& data);
+  void HandleViewIdReleased(const int& viewId);
   void HandleOperationRefused(const OperationRefusedMessage& m);
 
   void ApplyProperties(int targetActor, const Table& changes);
@@ -230,6 +232,9 @@ class NetworkClient {
   std::map<std::string, RoomInfo> roomList_;
   std::map<int, ViewRecord> views_;
   int nextViewSerial_ = 1;
+  // Ids of destroyed views of this client's block that the service has let go, oldest first; used
+  // once the fresh ones run out.
+  std::deque<int> freeViewIds_;
   double connectSentAt_ = 0;
   double clockOffset_ = 0;
   double rtt_ = 0;

@@ -72,6 +72,7 @@ void NetworkClient::HandleMessage(const Value& message) {
     case K::Instantiated: return Route(msg, S::Joined, DecodeInstantiated, &C::HandleInstantiated);
     case K::Destroyed: return Route(msg, S::Joined, DecodeDestroyed, &C::HandleDestroyed);
     case K::StreamUpdate: return Route(msg, S::Joined, DecodeStreamUpdate, &C::HandleStreamUpdate);
+    case K::ViewIdReleased: return Route(msg, S::Joined, DecodeViewIdReleased, &C::HandleViewIdReleased);
     case K::OperationRefused: return Route(msg, kAnyState, DecodeOperationRefused, &C::HandleOperationRefused);
     case K::FriendList:
       // Any answer ends the lookup, even one that cannot be read, so that the game can ask again.
@@ -107,6 +108,7 @@ void NetworkClient::ResetRoom() {
   }
   room_.reset();
   views_.clear();
+  freeViewIds_.clear();
 }
 
 void NetworkClient::BecomeDisconnected(DisconnectCause cause) {

@@ -155,6 +155,8 @@ DestroyInfo DecodeDestroyed(MessageReader& msg) {
   return info;
 }
 
+int DecodeViewIdReleased(MessageReader& msg) { return msg.Int(); }
+
 StreamData DecodeStreamUpdate(MessageReader& msg) {
   StreamData data;
   data.viewId = msg.Int();

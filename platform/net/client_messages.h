@@ -97,6 +97,7 @@ RpcCall DecodeRpcCalled(MessageReader& msg);
 EventData DecodeEventRaised(MessageReader& msg);
 InstantiateInfo DecodeInstantiated(MessageReader& msg);
 DestroyInfo DecodeDestroyed(MessageReader& msg);
+int DecodeViewIdReleased(MessageReader& msg);  // the id
 StreamData DecodeStreamUpdate(MessageReader& msg);
 OperationRefusedMessage DecodeOperationRefused(MessageReader& msg);
 FriendListMessage DecodeFriendList(MessageReader& msg);

@@ -21,6 +21,7 @@ void NetworkClient::HandleJoinedRoom(const JoinedRoomMessage& m) {
   room_ = std::move(room);
   views_.clear();
   nextViewSerial_ = 1;
+  freeViewIds_.clear();
   roomList_.clear();
   state_ = ClientState::Joined;
   if (m.created) Notify([](NetworkCallbacks& l) { l.OnCreatedRoom(); });

@@ -21,6 +21,10 @@ void NetworkClient::HandleDestroyed(const DestroyInfo& info) {
   Notify([&info](NetworkCallbacks& l) { l.OnDestroy(info); });
 }
 
+void NetworkClient::HandleViewIdReleased(const int& viewId) {
+  if (room_ && ActorOfViewBlock(viewId) == room_->localActor && viewId % kViewsPerActor != 0) freeViewIds_.push_back(viewId);
+}
+
 void NetworkClient::HandleStreamUpdate(const StreamData& data) {
   Notify([&data](NetworkCallbacks& l) { l.OnSerialize(data); });
 }

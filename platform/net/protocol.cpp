@@ -47,6 +47,7 @@ const char* ToString(MessageKind kind) {
     case MessageKind::StreamUpdate: return "StreamUpdate";
     case MessageKind::FriendList: return "FriendList";
     case MessageKind::OperationRefused: return "OperationRefused";
+    case MessageKind::ViewIdReleased: return "ViewIdReleased";
   }
   return "Unknown";
 }

@@ -59,6 +59,7 @@ enum class MessageKind : std::uint8_t {
   StreamUpdate,
   FriendList,
   OperationRefused,
+  ViewIdReleased,  // to the owner of the id's block: no message naming the destroyed view is left anywhere
 };
 const char* ToString(MessageKind kind);
 

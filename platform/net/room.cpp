@@ -117,6 +117,8 @@ void ServiceRoom::Leave(int actor, bool notifyLeaver, double time) {
       return e.kind == CacheKind::Event && e.sender == actor && !e.global;
     });
   }
+  for (Tombstone& t : tombstones_) std::erase_if(t.unread, [actor](const auto& entry) { return entry.first == actor; });
+  ReleaseReadTombstones(time);
   if (masterActor_ == actor) masterActor_ = members_.empty() ? 0 : members_.begin()->first;
   Broadcast(MessageKind::PlayerLeft, Pack(MessageWriter(MessageKind::PlayerLeft).Add(actor).Add(masterActor_).Build()),
             true, time);
@@ -386,8 +388,39 @@ void ServiceRoom::DestroyObject(int viewId, int byActor, double time) {
   std::erase_if(cache_, [viewId](const CacheEntry& e) {
     return (e.kind == CacheKind::Instantiate || e.kind == CacheKind::Rpc) && e.viewId == viewId;
   });
-  Broadcast(MessageKind::Destroyed, Pack(MessageWriter(MessageKind::Destroyed).Add(viewId).Add(byActor).Build()),
-            true, time);
+  const SharedBytes bytes = Pack(MessageWriter(MessageKind::Destroyed).Add(viewId).Add(byActor).Build());
+  Tombstone tombstone{viewId, {}};
+  // The owner of the id's block is not waited for: the release it needs comes after the destruction
+  // in its inbox, and anything it sent before reaches the service before its new object.
+  const int blockOwner = ActorOfViewBlock(viewId);
+  for (const auto& [actor, member] : members_) {
+    const std::uint64_t place = host_.Deliver(member.client, MessageKind::Destroyed, bytes, true, time);
+    if (place != 0 && actor != blockOwner) tombstone.unread.emplace_back(actor, place);
+  }
+  tombstones_.push_back(std::move(tombstone));
+  ReleaseReadTombstones(time);
+}
+
+void ServiceRoom::Heard(int sender, std::uint64_t readBySender, double time) {
+  if (tombstones_.empty()) return;
+  bool any = false;
+  for (Tombstone& t : tombstones_) {
+    any |= std::erase_if(t.unread, [&](const auto& entry) { return entry.first == sender && entry.second <= readBySender; }) > 0;
+  }
+  if (any) ReleaseReadTombstones(time);
+}
+
+void ServiceRoom::ReleaseReadTombstones(double time) {
+  std::erase_if(tombstones_, [&](const Tombstone& t) {
+    if (!t.unread.empty()) return false;
+    usedViewIds_.erase(t.viewId);
+    // Only the owner of the id's block may name a new object with it.
+    if (auto it = members_.find(ActorOfViewBlock(t.viewId)); it != members_.end()) {
+      Send(it->second, MessageKind::ViewIdReleased, Pack(MessageWriter(MessageKind::ViewIdReleased).Add(t.viewId).Build()),
+           true, time);
+    }
+    return true;
+  });
 }
 
 void ServiceRoom::HandleDestroy(int sender, MessageReader& msg, double time) {

@@ -18,7 +18,9 @@ class ServiceRoom;
 // What a room needs from the service around it.
 class RoomHost {
  public:
-  virtual void Deliver(ClientId to, MessageKind kind, const SharedBytes& bytes, bool reliable, double time) = 0;
+  // Returns the message's place in the receiver's inbox (counted from 1 since the link began), 0 when
+  // it is not delivered at all.
+  virtual std::uint64_t Deliver(ClientId to, MessageKind kind, const SharedBytes& bytes, bool reliable, double time) = 0;
   // The room's lobby entry changed (or the room is gone).
   virtual void RoomListingChanged(const ServiceRoom& room) = 0;
   virtual const CodecLimits& Limits() const = 0;
@@ -67,6 +69,10 @@ class ServiceRoom {
   void HandleInstantiate(int sender, MessageReader& msg, double sentTime, double time);
   void HandleDestroy(int sender, MessageReader& msg, double time);
   void HandleStream(int sender, MessageReader& msg, double sentTime, double time);
+
+  // Every request of a member passes here first with the count of messages its sender had read
+  // when it sent it: a view id is free again once every member has read of its destruction.
+  void Heard(int sender, std::uint64_t readBySender, double time);
 
   ClientId ClientOf(int actor) const;
   bool HasMember(int actor) const { return members_.count(actor) != 0; }
@@ -117,6 +123,15 @@ class ServiceRoom {
   double emptySince_ = 0;
   std::map<int, LiveObject> objects_;
   std::set<int> usedViewIds_;
+  // A destroyed view's id stays used until each member of the room at the time has sent a request
+  // after reading the destruction: until then a message naming the old view may still be on its
+  // way, and a new object under the same id would receive it.
+  struct Tombstone {
+    int viewId = 0;
+    std::vector<std::pair<int, std::uint64_t>> unread;  // member and the destruction's place in its inbox
+  };
+  std::vector<Tombstone> tombstones_;
+  void ReleaseReadTombstones(double time);
   std::vector<CacheEntry> cache_;
 };
 

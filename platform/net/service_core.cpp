@@ -73,9 +73,11 @@ void ServiceCore::DropClient(ClientId client, DisconnectCause cause) {
   link->connected = false;
   ++link->epoch;
   link->inbox.clear();
+  link->read = link->delivered;  // what was dropped will never be read
   // The client notices the broken link on its next dispatch; weather no longer applies.
   auto bytes = Pack(MessageWriter(MessageKind::Disconnected).Add(Value::Byte(static_cast<std::uint8_t>(cause))).Build());
   link->inbox.push_back(Delivery{now_, MessageKind::Disconnected, bytes});
+  ++link->delivered;
   Log(TrafficRecord{now_, client, true, MessageKind::Disconnected, bytes->size(), true, false, 0});
 }
 
@@ -88,28 +90,51 @@ void ServiceCore::Submit(ClientId client, MessageKind kind, Bytes bytes, bool re
   if (!link->connected && kind != MessageKind::Connect) return;
   const LinkSchedule::Outcome outcome = link->up.Schedule(now_, reliable, link->weather);
   link->traffic.resends += static_cast<std::uint64_t>(outcome.resends);
-  TrafficRecord record{outcome.arrival.value_or(now_), client, false, kind, bytes.size(), reliable,
-                       !outcome.arrival.has_value(), outcome.resends};
-  Log(record);
-  if (!outcome.arrival) {
-    link->traffic.messagesLost++;
-    return;
-  }
-  inFlight_.push(Pending{*outcome.arrival, nextSerial_++, client, link->epoch, now_, kind, reliable, std::move(bytes)});
+  const TrafficRecord record{outcome.arrival.value_or(now_), client, false, kind, bytes.size(), reliable,
+                             !outcome.arrival.has_value(), outcome.resends};
+  if (!outcome.arrival) link->traffic.messagesLost++;
+  std::optional<Pending> request;
+  if (outcome.arrival)
+    request = Pending{*outcome.arrival, 0, client, link->epoch, now_, link->read, kind, reliable, std::move(bytes)};
+  if (holding_)
+    link->held.push_back(Link::Held{record, std::move(request)});
+  else
+    File(record, std::move(request));
 }
 
-void ServiceCore::Deliver(ClientId to, MessageKind kind, const SharedBytes& bytes, bool reliable, double time) {
+void ServiceCore::File(const TrafficRecord& record, std::optional<Pending> request) {
+  Log(record);
+  if (!request) return;
+  request->serial = nextSerial_++;
+  inFlight_.push(std::move(*request));
+}
+
+void ServiceCore::ReleaseSubmissions(const std::vector<ClientId>& order) {
+  holding_ = false;
+  auto release = [&](Link& link) {
+    std::vector<Link::Held> held = std::move(link.held);
+    link.held.clear();
+    for (Link::Held& h : held) File(h.record, std::move(h.request));
+  };
+  for (ClientId id : order)
+    if (Link* link = Find(id)) release(*link);
+  for (auto& [id, link] : links_)
+    if (!link->held.empty()) release(*link);
+}
+
+std::uint64_t ServiceCore::Deliver(ClientId to, MessageKind kind, const SharedBytes& bytes, bool reliable, double time) {
   Link* link = Find(to);
-  if (!link || !link->connected) return;
+  if (!link || !link->connected) return 0;
   const LinkSchedule::Outcome outcome = link->down.Schedule(time, reliable, link->weather);
   link->traffic.resends += static_cast<std::uint64_t>(outcome.resends);
   Log(TrafficRecord{outcome.arrival.value_or(time), to, true, kind, bytes->size(), reliable,
                     !outcome.arrival.has_value(), outcome.resends});
   if (!outcome.arrival) {
     link->traffic.messagesLost++;
-    return;
+    return 0;
   }
   link->inbox.push_back(Delivery{*outcome.arrival, kind, bytes, reliable});
+  return ++link->delivered;
 }
 
 bool ServiceCore::PopDue(ClientId client, Delivery& out) {
@@ -117,6 +142,7 @@ bool ServiceCore::PopDue(ClientId client, Delivery& out) {
   if (!link || link->inbox.empty() || link->inbox.front().time > now_) return false;
   out = std::move(link->inbox.front());
   link->inbox.pop_front();
+  ++link->read;
   link->traffic.messagesReceived++;
   link->traffic.bytesReceived += out.bytes->size();
   return true;
@@ -238,6 +264,7 @@ void ServiceCore::Handle(Link& link, MessageReader& msg, const Pending& request)
   if (!link.room) return;
   ServiceRoom& room = *link.room;
   const int sender = link.actor;
+  room.Heard(sender, request.readBySender, time);
   switch (kind) {
     case MessageKind::SetProperties: room.HandleSetProperties(sender, msg, time); break;
     case MessageKind::SetRoomOptions: room.HandleSetRoomOptions(sender, msg, time); break;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <set>
 #include <string>
@@ -39,12 +40,30 @@ class ServiceCore final : public RoomHost {
   // The next message due on the client's link, if any.
   bool PopDue(ClientId client, Delivery& out);
 
+  // While held, each client's requests wait on its own link, so that clients on several threads
+  // touch nothing they share; Release then files them client by client in the given order, as if
+  // those clients had run one after the other in it (clients not named follow in id order). Holding
+  // changes nothing else: a request's arrival is drawn from its own link's weather as it is sent.
+  void HoldSubmissions() { holding_ = true; }
+  void ReleaseSubmissions(const std::vector<ClientId>& order);
+
   // --- RoomHost ---
-  void Deliver(ClientId to, MessageKind kind, const SharedBytes& bytes, bool reliable, double time) override;
+  std::uint64_t Deliver(ClientId to, MessageKind kind, const SharedBytes& bytes, bool reliable, double time) override;
   void RoomListingChanged(const ServiceRoom& room) override;
   const CodecLimits& Limits() const override { return settings_.limits; }
 
  private:
+  struct Pending {
+    double arrival = 0;
+    std::uint64_t serial = 0;
+    ClientId client = 0;
+    std::uint32_t epoch = 0;
+    double sentTime = 0;
+    std::uint64_t readBySender = 0;  // the sender's link count of messages read when it sent this
+    MessageKind kind{};
+    bool reliable = true;
+    Bytes bytes;
+  };
   struct Link {
     explicit Link(ClientId id, std::uint64_t seed, const LinkWeather& w)
         : id(id), weather(w), up(seed * 2 + 1), down(seed * 2 + 2) {}
@@ -58,6 +77,16 @@ class ServiceCore final : public RoomHost {
     LinkSchedule up;
     LinkSchedule down;
     std::deque<Delivery> inbox;
+    // Messages ever put in the inbox and ever taken out by the client: every request carries the
+    // second count, the acknowledgement a real link piggybacks, so the service knows what a
+    // request's sender had read when it sent it.
+    std::uint64_t delivered = 0;
+    std::uint64_t read = 0;
+    struct Held {
+      TrafficRecord record;
+      std::optional<Pending> request;  // none: lost on the way
+    };
+    std::vector<Held> held;
     ServiceRoom* room = nullptr;
     int actor = 0;
     bool inLobby = false;
@@ -68,16 +97,6 @@ class ServiceCore final : public RoomHost {
     std::set<ClientId> lobby;
     // Room names whose listing changed since the last lobby update.
     std::set<std::string> changed;
-  };
-  struct Pending {
-    double arrival = 0;
-    std::uint64_t serial = 0;
-    ClientId client = 0;
-    std::uint32_t epoch = 0;
-    double sentTime = 0;
-    MessageKind kind{};
-    bool reliable = true;
-    Bytes bytes;
   };
   struct LaterFirst {
     bool operator()(const Pending& a, const Pending& b) const {
@@ -117,6 +136,8 @@ class ServiceCore final : public RoomHost {
   std::map<std::string, Cluster> clusters_;
   std::priority_queue<Pending, std::vector<Pending>, LaterFirst> inFlight_;
   TrafficLogHook log_;
+  bool holding_ = false;
+  void File(const TrafficRecord& record, std::optional<Pending> request);
 };
 
 }  // namespace platform::net

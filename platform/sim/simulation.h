@@ -50,6 +50,16 @@ class Simulation {
   std::int64_t frames() const { return frames_; }
   double frameTime() const { return options_.frameTime; }
 
+  // Threads that tick the devices of one step; 1 ticks them on the caller's. The result is the same
+  // for any number: between two moves of the service clock the devices share nothing but the
+  // service, whose incoming requests are filed in device order after all of them have ticked.
+  // Whatever a device's callbacks do outside it must therefore wait for the step's end too (see
+  // Stepping()).
+  void SetThreads(int threads);
+  int threads() const { return threads_; }
+  // True while the devices of a step are ticking, perhaps on several threads at once.
+  bool Stepping() const { return stepping_; }
+
   void Step();
   void RunFor(double seconds);
   // Steps until `condition` holds or `limitSeconds` of simulated time have passed; true if it held.
@@ -62,6 +72,11 @@ class Simulation {
   double now_ = 0.0;
   std::int64_t frames_ = 0;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  int threads_ = 1;
+  bool stepping_ = false;
+  class Workers;
+  std::unique_ptr<Workers> workers_;
+  void TickDevices();
 };
 
 }  // namespace platform

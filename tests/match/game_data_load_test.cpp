@@ -168,6 +168,12 @@ std::vector<BadFile> BadFiles() {
          WriteEdited(s, [](json& d) { d["GameTeam"][0]["Password"] = "$argon2id$v=19$m=65536,t=2,p=1$broken"; });
        },
        {"GameData.json: GameTeam[0].Password: must be an argon2id digest"}},
+      {"respawn before death", [](ScratchData& s) { WriteEdited(s, [](json& d) { d["PlayerRespawnTime"] = -5; }); },
+       {"GameData.json: PlayerRespawnTime: -5.0 is outside 0.0..600.0"}},
+      {"count-down below zero", [](ScratchData& s) { WriteEdited(s, [](json& d) { d["CountDownTime"] = -1; }); },
+       {"GameData.json: CountDownTime: -1 is outside 0..600"}},
+      {"a day of count-down", [](ScratchData& s) { WriteEdited(s, [](json& d) { d["CountDownTime"] = 86400; }); },
+       {"GameData.json: CountDownTime: 86400 is outside 0..600"}},
       {"staff entry without a name",
        [](ScratchData& s) { WriteEdited(s, [](json& d) { d["GameTeam"][0]["UserName"] = ""; }); },
        {"GameData.json: GameTeam[0].UserName: must not be empty"}},

@@ -140,6 +140,38 @@ TEST(StartTest, SecondServerOnTheSameFileIsRefused) {
   EXPECT_GT(again.Port(), 0) << "the file is free once the first server is gone";
 }
 
+// Two servers on one port would split the requests between two databases: the second is refused.
+TEST(StartTest, SecondServerOnAPortInUseIsRefused) {
+  TempFolder folder;
+  ServerConfig config;
+  config.database = folder.Path() / "a.db";
+  config.secret_key = "K";
+  config.port = 0;
+  config.password_cost = PasswordCost::Minimum();
+  AccountServer first(config);
+  first.Start();
+  struct Case {
+    const char* name;
+    std::string host;
+  };
+  const Case cases[] = {{"the same address", "127.0.0.1"}, {"every address", "0.0.0.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerConfig other = config;
+    other.database = folder.Path() / "b.db";
+    other.port = first.Port();
+    other.host = c.host;
+    try {
+      AccountServer second(other);
+      second.Start();
+      ADD_FAILURE() << "a second server started on port " << first.Port();
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(":" + std::to_string(first.Port()) + ": "), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(StartTest, ListenBacklogTakesABurstOfClients) {
   if (std::system("command -v ss > /dev/null 2>&1") != 0) GTEST_SKIP() << "the ss tool is not installed";
   TempFolder folder;

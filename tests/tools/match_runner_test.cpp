@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
+#include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/match_runner.h"
 #include "tools/match_runner/runner_options.h"
 
@@ -30,6 +37,12 @@ TEST(RunnerOptionsTest, BadValuesNameTheOptionAndTheValidOnes) {
       {{"--bots", "--no-bots"}, "--bots and --no-bots exclude each other"},
       {{"--players", "many"}, "--players"},
       {{"--colour", "red"}, "--colour"},
+      {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number from 0 to 18446744073709551615 (seeds are never negative)"},
+      {{"--seed", "18446744073709551616"}, "--seed: \"18446744073709551616\" is above the largest seed"},
+      {{"--seed", "99999999999999999999999"}, "is above the largest seed"},
+      {{"--seed", "7x"}, "--seed: \"7x\" is not a whole number"},
+      {{"--seed", ""}, "--seed: \"\" is empty"},
+      {{"--threads", "0"}, "--threads: 0 is outside 1..256"},
   };
   for (const auto& c : cases) {
     try {
@@ -54,6 +67,12 @@ TEST(RunnerOptionsTest, DefaultsAndChoices) {
   EXPECT_EQ(o->roundStyle, RoundStyle::Rounds);
   EXPECT_EQ(o->goal, 3);
   EXPECT_EQ(o->seed, 99u);
+  EXPECT_EQ(Parse({"--seed", "18446744073709551615"})->seed, 18446744073709551615u);
+  EXPECT_EQ(Parse({"--seed", "0"})->seed, 0u);
+  // Modes in any case.
+  EXPECT_EQ(Parse({"--mode", "tdm"})->mode, GameMode::TDM);
+  EXPECT_EQ(Parse({"--mode", "Ffa"})->mode, GameMode::FFA);
+  EXPECT_EQ(Parse({"--threads", "3"})->threads, 3);
 }
 
 nlohmann::json WithoutWallClock(nlohmann::json summary) {
@@ -95,6 +114,38 @@ TEST(MatchRunnerTest, AMatchEndsOnEveryDeviceAlikeAndTheSameSeedReplaysIt) {
   again.events.WriteLines(b);
   EXPECT_EQ(a.str(), b.str());
   EXPECT_EQ(WithoutWallClock(first.summary), WithoutWallClock(again.summary));
+}
+
+// Devices stepped on several threads give the very match of one thread: the same summary, every
+// event in the same order, the same log lines.
+TEST(MatchRunnerTest, AnyNumberOfThreadsPlaysTheSameMatch) {
+  RunnerOptions o;
+  o.timeSeconds = 35;
+  o.players = 4;
+  o.maxPlayers = 8;
+  o.seed = 11;
+  o.jitterMs = 30;
+  o.loss = 0.05;
+  o.moves = {ScriptedMove{MoveKind::Leave, 0, 20.0}};  // the master leaves: the room hands over mid-match
+  std::string events[3], logs[3];
+  nlohmann::json summaries[3];
+  const int threads[3] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) {
+    o.threads = threads[i];
+    std::ostringstream eventLines, logLines;
+    const MatchResult r = PlayMatch(o, nullptr, &eventLines, &logLines);
+    ASSERT_TRUE(r.finished) << threads[i] << " threads";
+    events[i] = eventLines.str();
+    logs[i] = logLines.str();
+    summaries[i] = WithoutWallClock(r.summary);
+  }
+  EXPECT_NE(events[0], "");
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(std::to_string(threads[i]) + " threads");
+    EXPECT_EQ(summaries[i], summaries[0]);
+    EXPECT_EQ(events[i], events[0]);
+    EXPECT_EQ(logs[i], logs[0]);
+  }
 }
 
 // Two phones, nobody else: each person's autopilot walks, turns and fires only through injected
@@ -178,6 +229,128 @@ TEST(MatchRunnerTest, ScriptedJoinsAndLeavesIncludingTheMasters) {
   for (const auto& e : result.events.All())
     if (e.device == 2 && e.type == "master_change") masters.push_back(e.details["master"]);
   EXPECT_EQ(masters, (std::vector<std::string>{"Player2", "Player3"}));
+}
+
+TEST(MatchPlanTest, MapsAreFoundByTheirSceneOrShownNameInAnyCase) {
+  zt_GameData data;
+  data.AllScenes.push_back(SceneInfo{});
+  data.AllScenes.back().RealSceneName = "ArenaSmall";
+  data.AllScenes.back().ShowName = "Arena";
+  data.AllScenes.push_back(SceneInfo{});
+  data.AllScenes.back().RealSceneName = "Outpost";
+  data.AllScenes.back().ShowName = "Outpost";
+  for (const char* name : {"outpost", "OUTPOST", "Outpost"}) {
+    RunnerOptions o;
+    o.map = name;
+    EXPECT_EQ(Resolve(o, data).sceneName, "Outpost") << name;
+  }
+  RunnerOptions o;
+  o.map = "arena";
+  EXPECT_EQ(Resolve(o, data).sceneName, "ArenaSmall");
+  o.map = "arenasmal";
+  EXPECT_THROW(Resolve(o, data), std::invalid_argument);
+}
+
+// An output that cannot be written stops the run before anything is played, with the reason.
+TEST(MatchRunnerTest, UnwritableOutputsAreRefusedBeforePlayingWithTheReason) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zt-unwritable-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    std::string RunnerOptions::*field;
+    std::string path;
+    const char* expected;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"summary in a missing folder", &RunnerOptions::summaryFile, (dir / "missing" / "s.json").string(),
+       "cannot write the summary file \"", "No such file or directory"},
+      {"events that are a folder", &RunnerOptions::eventsFile, dir.string(), "cannot write the events file", "Is a directory"},
+      {"replay in a missing folder", &RunnerOptions::replayFile, (dir / "missing" / "r.html").string(),
+       "cannot write the replay file", "No such file or directory"},
+      {"log in a missing folder", &RunnerOptions::logFile, (dir / "missing" / "l.txt").string(), "cannot write the log file",
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunnerOptions o;
+    o.timeSeconds = 35;
+    o.*c.field = c.path;
+    std::ostringstream out, err;
+    try {
+      RunMatch(o, out, err);
+      ADD_FAILURE() << "played with an unwritable output";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(out.str(), "") << "nothing was played";
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A copy of the shipped settings with one file changed; the runner reads it for as long as it lives.
+class ScratchSettings {
+ public:
+  ScratchSettings() : dir_(std::filesystem::temp_directory_path() / ("zt-settings-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::copy(DataDir(), dir_, std::filesystem::copy_options::recursive);
+    if (const char* old = std::getenv("ZT_DATA_DIR")) previous_ = old;
+    ::setenv("ZT_DATA_DIR", dir_.c_str(), 1);
+  }
+  ~ScratchSettings() {
+    if (previous_) ::setenv("ZT_DATA_DIR", previous_->c_str(), 1);
+    else ::unsetenv("ZT_DATA_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  void Edit(const std::string& file, const std::function<void(nlohmann::json&)>& edit) {
+    nlohmann::json doc = nlohmann::json::parse(std::ifstream(dir_ / file));
+    edit(doc);
+    std::ofstream(dir_ / file) << doc.dump(2);
+  }
+  void Write(const std::string& file, const std::string& text) { std::ofstream(dir_ / file) << text; }
+
+ private:
+  std::filesystem::path dir_;
+  std::optional<std::string> previous_;
+};
+
+TEST(MatchRunnerTest, BrokenSettingsFilesStopTheRunNamingFileFieldAndValue) {
+  struct Case {
+    const char* name;
+    std::function<void(ScratchSettings&)> breakIt;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"kill notices shown for a negative time",
+       [](ScratchSettings& s) { s.Edit("KillNotifierData.json", [](nlohmann::json& d) { d["TimeToShow"] = -1; }); },
+       "KillNotifierData.json: TimeToShow: -1.0 is outside 0.0..60.0"},
+      {"kill notices with a misspelt key",
+       [](ScratchSettings& s) { s.Edit("KillNotifierData.json", [](nlohmann::json& d) { d["TimeToShoww"] = 3; }); },
+       "KillNotifierData.json: TimeToShoww: is not a known setting"},
+      {"a level below nothing",
+       [](ScratchSettings& s) { s.Edit("LevelManager.json", [](nlohmann::json& d) { d["Levels"][0]["ScoreNeeded"] = -3; }); },
+       "LevelManager.json: Levels[0].ScoreNeeded: -3 is outside 0.."},
+      {"a map cut short", [](ScratchSettings& s) { s.Write("maps/ArenaSmall.json", "{\"Name\": \"ArenaSmall\","); },
+       "maps/ArenaSmall.json: syntax error"},
+      {"respawn before death",
+       [](ScratchSettings& s) { s.Edit("GameData.json", [](nlohmann::json& d) { d["PlayerRespawnTime"] = -5; }); },
+       "GameData.json: PlayerRespawnTime: -5.0 is outside 0.0..600.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchSettings settings;
+    c.breakIt(settings);
+    RunnerOptions o;
+    o.map = "ArenaSmall";
+    o.timeSeconds = 35;
+    try {
+      PlayMatch(o);
+      ADD_FAILURE() << "played with broken settings";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(MatchRunnerTest, UnknownMapIsRefusedWithTheValidOnes) {

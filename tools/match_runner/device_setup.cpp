@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "account/level_manager.h"
+#include "account/login_database.h"
 #include "assembly/device_assembly.h"
 #include "bots/ai_manager.h"
 #include "combat/kill_feed.h"
+#include "combat/kill_streak.h"
 #include "match/game_data.h"
+#include "match/map_data.h"
 #include "tools/match_runner/runner_shop.h"
 
 namespace runner {
@@ -36,6 +40,19 @@ void SetUpMatchDevice(platform::Device& device) {
   RecordSpawnedLoadouts(device);
 }
 
+std::vector<std::string> SettingsProblems(platform::Device& device, const std::string& sceneName) {
+  std::vector<std::string> problems;
+  auto check = [&](const auto& result) {
+    if (!result.value) problems.push_back(result.error);
+  };
+  platform::ResourceStore& store = device.resources();
+  check(store.TryLoad<KillStreak::zt_KillNotifierData>(KillStreak::zt_KillNotifierData::kResourceName));
+  check(store.TryLoad<zt_LevelManager>(zt_LevelManager::kResourceName));
+  check(store.TryLoad<zt_LoginProDataBase>(zt_LoginProDataBase::kResourceName));
+  check(store.TryLoad<zt_MapData>(MapResourceName(sceneName)));
+  return problems;
+}
+
 std::vector<nlohmann::json> BotRows(platform::Device& device) {
   std::vector<nlohmann::json> rows;
   device.Run([&] {
@@ -49,6 +66,13 @@ std::vector<nlohmann::json> BotRows(platform::Device& device) {
 
 std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
   std::vector<std::string> lines;
+  std::vector<std::string> bots;
+  for (const nlohmann::json& row : BotRows(device)) bots.push_back(row["name"].get<std::string>());
+  auto named = [&](const std::string& shown) {
+    std::string name = StripMarkup(shown);
+    if (std::find(bots.begin(), bots.end(), name) != bots.end()) name += " (bot)";
+    return name;
+  };
   device.Run([&] {
     zt_KillFeed* feed = zt_KillFeed::Instance();
     if (!feed) return;
@@ -56,11 +80,17 @@ std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
     for (zt_KillFeedUI* entry : feed->Entries()) {
       if (std::any_of(seen_.begin(), seen_.end(), [&](const auto& r) { return r.get() == entry; })) continue;
       seen_.emplace_back(entry);
-      std::string line = entry->KillerText.text;
-      if (!entry->WeaponText.text.empty()) line += " [" + entry->WeaponText.text + "]";
-      if (!entry->KilledText.text.empty()) line += " " + entry->KilledText.text;
+      // "Grace ─[M4]→ Tim (headshot)"; a line without a victim is a notice of its own.
+      std::string line = named(entry->KillerText.text);
+      if (!entry->KilledText.text.empty()) {
+        const std::string weapon = StripMarkup(entry->WeaponText.text);
+        line += weapon.empty() ? " ─→ " : " ─[" + weapon + "]→ ";
+        line += named(entry->KilledText.text);
+      } else if (!entry->WeaponText.text.empty()) {
+        line += " " + StripMarkup(entry->WeaponText.text);
+      }
       if (entry->headshotMarkShown) line += " (headshot)";
-      lines.push_back(StripMarkup(line));
+      lines.push_back(line);
     }
   });
   return lines;

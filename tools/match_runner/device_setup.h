@@ -16,6 +16,10 @@ namespace runner {
 // Runs inside the new device's scope.
 void SetUpMatchDevice(platform::Device& device);
 
+// Every shipped settings file the match reads, the map's too, checked as the game would load it:
+// one message per broken file, naming the file, the field and the value.
+std::vector<std::string> SettingsProblems(platform::Device& device, const std::string& sceneName);
+
 // The bots' scoreboard rows as the device knows them (none while the room has no bots).
 std::vector<nlohmann::json> BotRows(platform::Device& device);
 

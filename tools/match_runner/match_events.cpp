@@ -10,6 +10,13 @@ nlohmann::json MatchEvent::ToJson() const {
   return j;
 }
 
+void MatchEvents::Add(MatchEvent event) {
+  if (stream_)
+    *stream_ << event.ToJson().dump() << '\n';
+  else
+    events_.push_back(std::move(event));
+}
+
 void MatchEvents::WriteLines(std::ostream& out) const {
   for (const MatchEvent& e : events_) out << e.ToJson().dump() << '\n';
 }

@@ -18,14 +18,19 @@ struct MatchEvent {
   nlohmann::json ToJson() const;
 };
 
+// Kept in memory, or, once streamed, written out as they happen and never kept: a long match with
+// many devices would otherwise hold every event until its end.
 class MatchEvents {
  public:
-  void Add(MatchEvent event) { events_.push_back(std::move(event)); }
+  void StreamTo(std::ostream* out) { stream_ = out; }
+  void Add(MatchEvent event);
+  // The kept events (none while streamed).
   const std::vector<MatchEvent>& All() const { return events_; }
   // One JSON object per line, in the order they happened.
   void WriteLines(std::ostream& out) const;
 
  private:
+  std::ostream* stream_ = nullptr;
   std::vector<MatchEvent> events_;
 };
 

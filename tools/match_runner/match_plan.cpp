@@ -1,6 +1,7 @@
 #include "tools/match_runner/match_plan.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include "match/map_data.h"
@@ -8,7 +9,6 @@
 #include "platform/core/device.h"
 
 namespace runner {
-
 using platform::net::Table;
 using platform::net::Value;
 
@@ -30,7 +30,7 @@ MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
   std::string valid;
   for (const SceneInfo& s : data.AllScenes) {
     valid += (valid.empty() ? "" : ", ") + s.RealSceneName;
-    if (!scene && (o.map.empty() ? carries(s) : (s.RealSceneName == o.map || s.ShowName == o.map))) scene = &s;
+    if (!scene && (o.map.empty() ? carries(s) : (SameLetters(s.RealSceneName, o.map) || SameLetters(s.ShowName, o.map)))) scene = &s;
   }
   if (!scene && o.map.empty()) scene = &data.AllScenes.front();
   if (!scene) throw std::invalid_argument("--map: \"" + o.map + "\" is not a map of the settings; use one of " + valid);
@@ -47,8 +47,21 @@ MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
   else
     plan.goal = mode && !mode->GameGoalsOptions.empty() ? mode->GameGoalsOptions.front() : 50;
   plan.autoTeams = mode && mode->AutoTeamSelection;
+  plan.modeName = mode && !mode->ModeName.empty() ? mode->ModeName : ToString(o.mode);
   plan.withBots = o.bots && (o.mode == GameMode::TDM || o.mode == GameMode::FFA);
   return plan;
+}
+
+std::string StartLine(const RunnerOptions& o, const MatchPlan& plan) {
+  std::ostringstream line;
+  line << plan.modeName << " on " << plan.showName << ": ";
+  line << (o.mode == GameMode::GR ? "goal " + std::to_string(plan.goal) + " weapon levels" : "goal " + std::to_string(plan.goal) + " kills");
+  line << ", " << o.timeSeconds << " s, " << o.players << (o.players == 1 ? " player" : " players");
+  line << (plan.withBots ? ", bots fill " + std::to_string(o.maxPlayers) + " places" : ", no bots");
+  line << ", seed " << o.seed << ", latency " << o.latencyMs << " ms";
+  if (o.jitterMs > 0) line << " + up to " << o.jitterMs << " ms";
+  if (o.loss > 0) line << ", " << o.loss * 100.0 << " % lost";
+  return line.str();
 }
 
 platform::net::RoomOptions RoomFor(const RunnerOptions& o, const MatchPlan& plan) {

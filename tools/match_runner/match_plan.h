@@ -17,6 +17,7 @@ std::filesystem::path DataDir();
 struct MatchPlan {
   std::string sceneName;
   std::string showName;
+  std::string modeName;  // as the menus show it
   int goal = 0;
   bool autoTeams = false;
   bool withBots = false;
@@ -24,6 +25,9 @@ struct MatchPlan {
 
 // Throws std::invalid_argument for a map the settings do not have.
 MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data);
+
+// One line with what is played: mode and map as shown, goal, time, players, bots, seed and weather.
+std::string StartLine(const RunnerOptions& o, const MatchPlan& plan);
 
 // The room properties the lobby writes when it creates a room, in their declared order.
 platform::net::RoomOptions RoomFor(const RunnerOptions& o, const MatchPlan& plan);

@@ -1,12 +1,16 @@
 #include "tools/match_runner/match_runner.h"
 
 #include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "match/extensions_modes.h"
@@ -15,7 +19,9 @@
 #include "match/game_finish.h"
 #include "match/game_manager.h"
 #include "match/game_texts.h"
+#include "match/kill_feed_message.h"
 #include "match/match_time_manager.h"
+#include "match/network_facade.h"
 #include "match/network_callbacks.h"
 #include "match/properties_keys.h"
 #include "match/score_modes.h"
@@ -53,6 +59,14 @@ constexpr double kFinishGrace = 20.0;
 constexpr double kLongestWait = kSettle + zt_GameFinish::kAutoLeaveSeconds - 5.0;
 // How often the tables of a finished device are read again while it still shows its end.
 constexpr double kReread = 0.5;
+
+// ": " and the device's last logged error, if it logged one.
+std::string LastError(platform::Device& d) {
+  const auto& lines = d.log().Lines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->level == platform::LogLevel::Error) return ": " + it->text;
+  return {};
+}
 
 std::string Clock(double seconds) {
   const int s = std::max(0, static_cast<int>(std::ceil(seconds)));
@@ -108,13 +122,19 @@ platform::SimulationOptions SimulationFor(const RunnerOptions& o) {
 
 class MatchRun {
  public:
-  MatchRun(const RunnerOptions& options, std::ostream* progress)
+  MatchRun(const RunnerOptions& options, std::ostream* progress, std::ostream* events, std::ostream* log)
       : o_(options),
         progress_(progress),
+        log_(log),
         sim_(SimulationFor(options)),
         roomName_(options.relay.empty() ? std::string(kRoomName) : std::string(kRoomName) + "-" + std::to_string(options.seed)),
         script_(options.moves, options.players),
-        seats_(static_cast<std::size_t>(options.players)) {}
+        seats_(static_cast<std::size_t>(options.players)) {
+    held_.resize(static_cast<std::size_t>(options.players));
+    logCounts_.resize(static_cast<std::size_t>(options.players));
+    result_.events.StreamTo(events);
+    sim_.SetThreads(std::min(options.threads, options.players));
+  }
 
   MatchResult Play();
 
@@ -122,6 +142,7 @@ class MatchRun {
   bool Local(int index) const { return o_.RunsDevice(index); }
   int FirstLocal() const { return o_.firstDevice; }
   void AddPlayers();
+  void WatchLog(int index);
   void Observe(int index);
   void EnterMatch();
   void EnterThroughLobby();
@@ -139,18 +160,54 @@ class MatchRun {
   nlohmann::json DeviceSummary(int index);
   nlohmann::json FinalSummary(int index);
   int Watched() const;
-  void ShowProgress(double wallSeconds);
+  // The kill feed's new lines, then the progress line (a plain line only every tenth second).
+  void ShowProgress(double wallSeconds, bool feedOnly);
 
   platform::Device& device(int i) { return *devices_.at(static_cast<std::size_t>(i)); }
   platform::net::NetworkClient& client(int i) { return sim_.client(device(i)); }
   Seat& seat(int i) { return seats_.at(static_cast<std::size_t>(i)); }
   bool Present(const Seat& s) const { return s.presence == Presence::InRoom || s.presence == Presence::Joining; }
+  // What devices report while a step ticks them (perhaps on several threads) waits in each device's
+  // own list until the step is over, and is then taken in device order: the order of one thread.
   void Event(int device, std::string type, nlohmann::json details = nlohmann::json::object()) {
-    result_.events.Add(MatchEvent{sim_.now(), device, std::move(type), std::move(details)});
+    MatchEvent event{sim_.now(), device, std::move(type), std::move(details)};
+    if (sim_.Stepping())
+      held_[static_cast<std::size_t>(device)].events.push_back(std::move(event));
+    else
+      result_.events.Add(std::move(event));
+  }
+  template <typename Condition>
+  bool RunUntil(Condition condition, double limitSeconds) {
+    const double end = sim_.now() + limitSeconds;
+    while (!condition()) {
+      if (sim_.now() >= end - 1e-9) return false;
+      Step();
+    }
+    return true;
+  }
+  void Step() {
+    sim_.Step();
+    for (Held& h : held_) {
+      for (MatchEvent& e : h.events) result_.events.Add(std::move(e));
+      h.events.clear();
+      if (log_ && !h.log.empty()) *log_ << h.log;
+      h.log.clear();
+    }
   }
 
   RunnerOptions o_;
   std::ostream* progress_;
+  std::ostream* log_;
+  struct LogCounts {
+    int warnings = 0;
+    int errors = 0;
+  };
+  std::vector<LogCounts> logCounts_;
+  struct Held {
+    std::vector<MatchEvent> events;
+    std::string log;
+  };
+  std::vector<Held> held_;
   platform::Simulation sim_;
   std::string roomName_;
   RunnerScript script_;
@@ -164,6 +221,7 @@ class MatchRun {
   std::optional<ReplayRecorder> replay_;
   std::optional<LobbyRoute> route_;
   bool voteAsked_ = false;
+  bool shownInPlace_ = false;  // a progress line waits to be ended
 };
 
 void MatchRun::AddPlayers() {
@@ -185,6 +243,7 @@ void MatchRun::AddPlayers() {
         for (const auto& [key, value] : o_.devicePrefs[static_cast<std::size_t>(i)]) dev.prefs().SetInt(key, value);
     });
     devices_.push_back(&d);
+    WatchLog(i);
     if (i == FirstLocal()) {
       const zt_GameData* data = d.Run([] { return zt_GameData::Instance(); });
       if (!data) {
@@ -193,6 +252,12 @@ void MatchRun::AddPlayers() {
                                  (lines.empty() ? std::string() : ": " + lines.back().text));
       }
       plan_ = d.Run([&] { return Resolve(o_, *data); });
+      const std::vector<std::string> problems = SettingsProblems(d, plan_.sceneName);
+      if (!problems.empty()) {
+        std::string text = "the game settings in " + DataDir().string() + " cannot be used:";
+        for (const std::string& p : problems) text += "\n  " + p;
+        throw std::runtime_error(text);
+      }
     }
     Observe(i);
     pilots_.push_back(std::make_unique<Autopilot>(d, i, o_.mode));
@@ -204,6 +269,22 @@ void MatchRun::AddPlayers() {
     }
     client(i).Connect({.gameVersion = d.Run([] { return zt_GameData::Instance()->GameVersion; }), .region = "eu", .nickname = nickname});
   }
+}
+
+void MatchRun::WatchLog(int index) {
+  device(index).log().SetSink([this, index](const platform::LogLine& line) {
+    LogCounts& counts = logCounts_[static_cast<std::size_t>(index)];
+    if (line.level == platform::LogLevel::Warning) ++counts.warnings;
+    if (line.level == platform::LogLevel::Error) ++counts.errors;
+    if (!log_) return;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", line.time);
+    std::string text = NicknameOf(index) + '\t' + time + '\t' + std::string(platform::LevelName(line.level)) + '\t' + line.text + '\n';
+    if (sim_.Stepping())
+      held_[static_cast<std::size_t>(index)].log += text;
+    else
+      *log_ << text;
+  });
 }
 
 void MatchRun::Observe(int index) {
@@ -223,12 +304,23 @@ void MatchRun::Observe(int index) {
       if (deaths && deaths->IsInt() && deaths->AsInt() > 0) Event(index, "death", {{"player", p.NickName()}, {"deaths", deaths->AsInt()}});
     });
     zt_EventHandler::OnRoundEnd().Add([this, index] { Event(index, "round_end"); });
+    // Every kill of players and bots as the feed carries it, with the weapon by its name.
+    zt_NetworkFacade::On<zt_KillFeedEvent>([this, index](const zt_KillFeedEvent& e, const zt_EventInfo&) {
+      if (e.mt != KillFeedMessageType::WeaponKillEvent || !e.killer || !e.killed) return;
+      const zt_GameData* data = zt_GameData::Instance();
+      const int gun = e.gunid.value_or(0);
+      Event(index, "kill_feed",
+            {{"killer", *e.killer},
+             {"victim", *e.killed},
+             {"weapon", data ? data->GetWeapon(gun).Name : std::to_string(gun)},
+             {"headshot", e.headshot.value_or(false)}});
+    });
   });
 }
 
 void MatchRun::EnterMatch() {
   if (route_) return EnterThroughLobby();
-  if (!sim_.RunUntil([&] {
+  if (!RunUntil([&] {
         for (int i = 0; i < o_.players; ++i)
           if (Local(i) && !client(i).IsConnectedAndReady()) return false;
         return true;
@@ -237,8 +329,9 @@ void MatchRun::EnterMatch() {
   const int creator = script_.Creator();
   if (Local(creator)) {
     client(creator).CreateRoom(roomName_, RoomFor(o_, plan_));
-    if (!sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
-      throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"");
+    if (!RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
+      throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"" +
+                               LastError(device(creator)));
     seat(creator).presence = Presence::InRoom;
     seat(creator).everIn = true;
   }
@@ -249,13 +342,13 @@ void MatchRun::EnterMatch() {
     for (int attempt = 1;; ++attempt) {
       seat(i).joinError.clear();
       client(i).JoinRoom(roomName_);
-      if (sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap() || !seat(i).joinError.empty(); }, 10.0) &&
+      if (RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap() || !seat(i).joinError.empty(); }, 10.0) &&
           seat(i).joinError.empty())
         break;
       if (attempt == attempts)
         throw std::runtime_error("device " + std::to_string(i) + " could not join: " +
                                  (seat(i).joinError.empty() ? client(i).LastError() : seat(i).joinError));
-      sim_.RunFor(0.5);
+      RunUntil([] { return false; }, 0.5);
     }
     seat(i).joinError.clear();
     seat(i).presence = Presence::InRoom;
@@ -450,6 +543,8 @@ nlohmann::json MatchRun::FinalSummary(int index) {
   j["finished_at"] = s.finished ? nlohmann::json(Rounded(s.finishedAt)) : nlohmann::json(nullptr);
   j["sent"] = {{"messages", traffic.messagesSent}, {"bytes", traffic.bytesSent}};
   j["received"] = {{"messages", traffic.messagesReceived}, {"bytes", traffic.bytesReceived}};
+  const LogCounts& counts = logCounts_.at(static_cast<std::size_t>(index));
+  j["log"] = {{"warnings", counts.warnings}, {"errors", counts.errors}};
   return j;
 }
 
@@ -459,31 +554,45 @@ int MatchRun::Watched() const {
   return -1;
 }
 
-void MatchRun::ShowProgress(double wallSeconds) {
+void MatchRun::ShowProgress(double wallSeconds, bool feedOnly) {
   const int w = Watched();
   if (!progress_ || w < 0) return;
-  // The kill feed as the first device in the room shows it, then one line of clock and scores.
-  for (const std::string& line : feed_.NewLines(device(w))) *progress_ << "  " << line << '\n';
+  std::ostream& out = *progress_;
+  const char* clear = o_.progressInPlace ? "\r\033[K" : "";
+  // The kill feed as the first device in the room shows it, above the progress line.
+  for (const std::string& line : feed_.NewLines(device(w))) out << clear << "  " << line << '\n';
+  if (feedOnly && !o_.progressInPlace) return;
   const auto room = client(w).CurrentRoom();
   const double remaining = device(w).Run([] {
     auto* timer = zt_MatchTimeManager::Instance();
     return timer ? static_cast<double>(timer->CurrentTime) : 0.0;
   });
-  *progress_ << "[" << Clock(remaining) << "] ";
-  if (o_.mode == GameMode::FFA) {
-    *progress_ << "leader " << Leader(w);
-  } else {
+  std::ostringstream line;
+  line << "[" << Clock(remaining) << "] ";
+  if (o_.mode == GameMode::TDM) {
     const auto names = device(w).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
-    *progress_ << names.first << " " << zt_Extensions::GetRoomScore(room, Team::Team1) << " : " << zt_Extensions::GetRoomScore(room, Team::Team2)
-               << " " << names.second;
+    line << names.first << " " << zt_Extensions::GetRoomScore(room, Team::Team1) << " : " << zt_Extensions::GetRoomScore(room, Team::Team2) << " "
+         << names.second;
+  } else {
+    line << "leader " << Leader(w);
   }
-  *progress_ << "   x" << std::fixed << std::setprecision(0) << (wallSeconds > 0 ? sim_.now() / wallSeconds : 0.0) << " real time\n";
+  line << "   x" << std::fixed << std::setprecision(0) << (wallSeconds > 0 ? sim_.now() / wallSeconds : 0.0) << " real time";
+  // A bar of the round's time: how much of it has been played.
+  constexpr int kBar = 20;
+  const double played = o_.timeSeconds > 0 ? std::clamp(1.0 - remaining / o_.timeSeconds, 0.0, 1.0) : 0.0;
+  const int filled = static_cast<int>(std::lround(played * kBar));
+  line << "  [" << std::string(static_cast<std::size_t>(filled), '#') << std::string(static_cast<std::size_t>(kBar - filled), '.') << "]";
+  if (o_.progressInPlace)
+    out << clear << line.str() << std::flush;
+  else
+    out << line.str() << '\n';
+  shownInPlace_ = o_.progressInPlace;
 }
 
 // The lobby's way in: the creator creates the room through its lobby, the others find it in their
 // room lists and join, the waiting room gathers them with ready marks and the master starts.
 void MatchRun::EnterThroughLobby() {
-  if (!sim_.RunUntil([&] {
+  if (!RunUntil([&] {
         route_->Observe();
         for (int i = 0; i < o_.players; ++i)
           if (!route_->InLobby(i)) return false;
@@ -493,21 +602,21 @@ void MatchRun::EnterThroughLobby() {
   route_->Observe();
   const int creator = script_.Creator();
   route_->Create(creator);
-  if (!sim_.RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(creator); }, 10.0))
+  if (!RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(creator); }, 10.0))
     throw std::runtime_error("device " + std::to_string(creator) + " could not create the room through the lobby");
   std::vector<int> inRoom{creator};
   for (int i = 0; i < o_.players; ++i) {
     if (i == creator || !script_.StartsInRoom(i)) continue;
-    if (!sim_.RunUntil([&] { return route_->Lists(i); }, 10.0)) throw std::runtime_error("device " + std::to_string(i) + " never saw the room in its lobby");
+    if (!RunUntil([&] { return route_->Lists(i); }, 10.0)) throw std::runtime_error("device " + std::to_string(i) + " never saw the room in its lobby");
     route_->Join(i);
-    if (!sim_.RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(i); }, 10.0))
+    if (!RunUntil([&] { route_->Observe(); return route_->InWaitingRoom(i); }, 10.0))
       throw std::runtime_error("device " + std::to_string(i) + " could not join the room through the lobby");
     inRoom.push_back(i);
   }
-  if (!sim_.RunUntil([&] { route_->Observe(); return route_->ReadyUp(inRoom); }, 10.0)) throw std::runtime_error("the waiting room never saw every player ready");
+  if (!RunUntil([&] { route_->Observe(); return route_->ReadyUp(inRoom); }, 10.0)) throw std::runtime_error("the waiting room never saw every player ready");
   route_->Start(creator);
   for (int i : inRoom) {
-    if (!sim_.RunUntil([&] { route_->Observe(); return pilots_[static_cast<std::size_t>(i)]->InMap(); }, 15.0))
+    if (!RunUntil([&] { route_->Observe(); return pilots_[static_cast<std::size_t>(i)]->InMap(); }, 15.0))
       throw std::runtime_error("device " + std::to_string(i) + " did not load \"" + plan_.sceneName + "\" after the start");
     seat(i).presence = Presence::InRoom;
     seat(i).everIn = true;
@@ -534,7 +643,7 @@ void MatchRun::RunKickVote() {
 void MatchRun::BackToLobby(nlohmann::json& devices) {
   for (int i = 0; i < o_.players; ++i)
     if (Present(seat(i))) route_->ReturnToLobby(i);
-  sim_.RunUntil([&] {
+  RunUntil([&] {
     route_->Observe();
     for (int i = 0; i < o_.players; ++i)
       if (seat(i).everIn && !route_->InLobby(i)) return false;
@@ -552,25 +661,31 @@ MatchResult MatchRun::Play() {
   auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   AddPlayers();
   if (!o_.replayFile.empty()) replay_.emplace(o_, plan_);
+  if (progress_) *progress_ << StartLine(o_, plan_) << '\n';
   EnterMatch();
   // Generous: the start countdown, the round and the end countdown, with room for waiting.
   const double limit = sim_.now() + MatchTimeLimit(o_, plan_.goal);
   double nextProgress = sim_.now();
+  double nextFeed = sim_.now();
   for (;;) {
     RunDueMoves();
     UpdateSeats();
     if (Done() || sim_.now() >= limit) break;
     for (int i = 0; i < o_.players; ++i)
       if (Present(seat(i))) pilots_[static_cast<std::size_t>(i)]->Act();
-    sim_.Step();
+    Step();
     if (route_) route_->Observe();
     if (o_.kickVote) RunKickVote();
     if (replay_) replay_->Observe(sim_);
-    if (sim_.now() >= nextProgress) {
-      ShowProgress(wall());
-      nextProgress += 10.0;
+    // The feed and, on a terminal, the line in place twice a simulated second; plain lines every 10 s.
+    if (sim_.now() >= nextFeed) {
+      const bool due = sim_.now() >= nextProgress;
+      ShowProgress(wall(), !due);
+      if (due) nextProgress += 10.0;
+      nextFeed += 0.5;
     }
   }
+  if (shownInPlace_ && progress_) *progress_ << '\n';
   bool anyone = false;
   result_.finished = true;
   for (const Seat& s : seats_)
@@ -619,24 +734,58 @@ MatchResult MatchRun::Play() {
 
 }  // namespace
 
-MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress) { return MatchRun(options, progress).Play(); }
+MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress, std::ostream* events, std::ostream* log) {
+  return MatchRun(options, progress, events, log).Play();
+}
+
+namespace {
+
+// An output file opened before the match is played, so that a path that cannot be written stops the
+// run at once, with the system's reason, instead of after minutes of play.
+std::ofstream OpenOutput(const std::string& path, const char* what) {
+  std::ofstream file;
+  if (path.empty()) return file;
+  errno = 0;
+  file.open(path, std::ios::out | std::ios::trunc);
+  if (!file) {
+    const int reason = errno;
+    throw std::runtime_error("cannot write the " + std::string(what) + " file \"" + path + "\": " +
+                             (reason != 0 ? std::strerror(reason) : "it cannot be opened for writing"));
+  }
+  return file;
+}
+
+void Finish(std::ofstream& file, const std::string& path, const char* what) {
+  file.flush();
+  if (!file) throw std::runtime_error("could not finish writing the " + std::string(what) + " file \"" + path + "\"");
+}
+
+}  // namespace
 
 int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
   if (options.relay == "auto") return RunOverOwnRelay(options, out, err);
   if (options.matches > 1) return RunMatches(options, out, err);
-  MatchResult result = PlayMatch(options, options.quiet ? nullptr : &out);
-  if (!options.eventsFile.empty()) {
-    std::ofstream file(options.eventsFile);
-    if (!file) throw std::runtime_error("cannot write the events file \"" + options.eventsFile + "\"");
-    result.events.WriteLines(file);
-  }
+  std::ofstream events = OpenOutput(options.eventsFile, "events");
+  std::ofstream summary = OpenOutput(options.summaryFile, "summary");
+  std::ofstream log = OpenOutput(options.logFile, "log");
+  if (!options.replayFile.empty()) OpenOutput(options.replayFile, "replay");
+  MatchResult result = PlayMatch(options, options.quiet ? nullptr : &out, options.eventsFile.empty() ? nullptr : &events,
+                                 options.logFile.empty() ? nullptr : &log);
+  if (!options.eventsFile.empty()) Finish(events, options.eventsFile, "events");
+  if (!options.logFile.empty()) Finish(log, options.logFile, "log");
   if (!options.summaryFile.empty()) {
-    std::ofstream file(options.summaryFile);
-    if (!file) throw std::runtime_error("cannot write the summary file \"" + options.summaryFile + "\"");
-    file << result.summary.dump(2) << '\n';
+    summary << result.summary.dump(2) << '\n';
+    Finish(summary, options.summaryFile, "summary");
   }
   if (!options.replayFile.empty()) WriteReplay(options.replayFile, result.replay);
   PrintScoreboard(result.summary, out);
+  for (const auto& d : result.summary["devices"]) {
+    if (!d.contains("log")) continue;
+    const int errors = d["log"]["errors"].get<int>();
+    if (errors > 0)
+      err << "zt-match: " << d["nickname"].get<std::string>() << " logged " << errors << (errors == 1 ? " error" : " errors")
+          << (options.logFile.empty() ? std::string(" (--log FILE writes them all)") : " (see " + options.logFile + ")") << '\n';
+  }
   if (!result.finished) {
     err << "zt-match: the match did not end within its time\n";
     return 1;

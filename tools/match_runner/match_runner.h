@@ -20,6 +20,10 @@ struct MatchResult {
   nlohmann::json summary;
   nlohmann::json replay;  // the replay document when one was asked for, else null
 };
-MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress = nullptr);
+// With `events`, every event is written there as it happens instead of being kept in the result;
+// with `log`, every device's log line is written there, one per line: device, simulated time, level
+// and text, separated by tabs.
+MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress = nullptr, std::ostream* events = nullptr,
+                      std::ostream* log = nullptr);
 
 }  // namespace runner

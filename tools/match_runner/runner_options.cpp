@@ -7,16 +7,38 @@
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace runner {
 namespace {
 
 // The modes that have match logic the runner can play.
 constexpr GameMode kPlayable[] = {GameMode::TDM, GameMode::FFA, GameMode::GR, GameMode::ELIM, GameMode::DM};
+
+// Digits only, and no more than fits: a signed or too large seed would otherwise wrap silently into
+// another seed's match.
+std::uint64_t ParseSeed(const std::string& text) {
+  const std::string bad = "--seed: \"" + text + "\" ";
+  if (text.empty()) throw std::invalid_argument(bad + "is empty; give a whole number from 0 to 18446744073709551615");
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      throw std::invalid_argument(bad + "is not a whole number from 0 to 18446744073709551615" +
+                                  (text[0] == '-' ? std::string(" (seeds are never negative)") : std::string()));
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+      throw std::invalid_argument(bad + "is above the largest seed, 18446744073709551615");
+    value = value * 10 + digit;
+  }
+  return value;
+}
 
 std::string PlayableList() {
   std::string s;
@@ -26,15 +48,24 @@ std::string PlayableList() {
 
 }  // namespace
 
+bool SameLetters(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+int DefaultThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv) {
   RunnerOptions o;
   CLI::App app{"Plays whole matches headless: simulated phones and bots in one process, on the networking stand-in.", "zt-match"};
   std::string mode = ToString(o.mode);
+  std::string seed = std::to_string(o.seed);
   int goal = 0;
   std::vector<std::string> joins, leaves;
   bool oneMatch = false, rounds = false, noBots = false, withBots = false;
-  app.add_option("--mode", mode, "game mode: " + PlayableList())->capture_default_str();
-  app.add_option("--map", o.map, "map to play (scene or shown name of the settings' maps; default: the first)");
+  app.add_option("--mode", mode, "game mode, in any case: " + PlayableList())->capture_default_str();
+  app.add_option("--map", o.map, "map to play, in any case (scene or shown name of the settings' maps; default: the first)");
   app.add_option("--players", o.players, "simulated human players, one device each (ELIM and DM, which allow no bots: 6, three a side)")
       ->capture_default_str();
   app.add_flag("--bots", withBots, "fill empty slots with bots (team death match and free for all)");
@@ -51,7 +82,14 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
           ->default_str("1")
           ->type_name("[N]");
   app.add_flag("--one-match", oneMatch, "one match, then the end-of-match summary (default)");
-  app.add_option("--seed", o.seed, "seed of every random source; the same seed gives the same match")->capture_default_str();
+  app.add_option("--seed", seed, "seed of every random source, 0 to 18446744073709551615; the same seed gives the same match")
+      ->capture_default_str();
+  app.add_option("--threads", o.threads,
+                 "threads that step the devices between their exchanges with the service; the result is the same for any "
+                 "number (default: the processors available)")
+      ->capture_default_str();
+  app.add_option("--log", o.logFile, "write every device's log lines to FILE: device, simulated time, level and text")
+      ->type_name("FILE");
   app.add_option("--latency", o.latencyMs, "one-way network latency in milliseconds")->capture_default_str();
   app.add_option("--jitter", o.jitterMs, "added random latency, up to this many milliseconds")->capture_default_str();
   app.add_option("--loss", o.loss, "fraction of transmissions lost (0 to 1)")->capture_default_str();
@@ -101,9 +139,11 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
     throw std::invalid_argument(e.what());
   }
 
+  o.seed = ParseSeed(seed);
+  if (o.threads < 1 || o.threads > 256) throw std::invalid_argument("--threads: " + std::to_string(o.threads) + " is outside 1..256");
   bool known = false;
   for (GameMode m : kPlayable)
-    if (ToString(m) == mode) {
+    if (SameLetters(ToString(m), mode)) {
       o.mode = m;
       known = true;
     }

@@ -11,6 +11,12 @@
 
 namespace runner {
 
+// Names given on the command line match whatever their case.
+bool SameLetters(const std::string& a, const std::string& b);
+
+// The processors this process may use, at least one.
+int DefaultThreads();
+
 struct RunnerOptions {
   GameMode mode = GameMode::TDM;
   std::string map;  // a map's scene or shown name; empty: the first map of the settings
@@ -29,6 +35,9 @@ struct RunnerOptions {
   std::string eventsFile;
   std::string summaryFile;
   std::string replayFile;
+  std::string logFile;
+  // Threads that step the devices; never changes the result.
+  int threads = DefaultThreads();
   bool quiet = false;
   // Create and join the room directly and enter the map at once, instead of going through the
   // lobby and its waiting room (and back to the lobby at the end).
@@ -37,6 +46,8 @@ struct RunnerOptions {
   std::string password;
   // Runs a kick vote during the match (every voter says no, so the match goes on).
   bool kickVote = false;
+  // The progress line is rewritten in place (the output is a terminal) instead of printed anew.
+  bool progressInPlace = false;
   double frameTime = 1.0 / 60.0;
   // Matches played in a row (--rounds N); the players buy weapons between them.
   int matches = 1;

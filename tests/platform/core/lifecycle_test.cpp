@@ -23,6 +23,42 @@ TEST_F(LifecycleTest, CallbacksRunInEngineOrder) {
   EXPECT_EQ(journal, (Journal{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
 }
 
+// Each pass visits only the components whose class overrides its call, wherever in the class tree
+// the override is and whatever its access; the order stays the order of creation.
+class OnlyLate : public Component {
+ public:
+  explicit OnlyLate(Journal& j) : journal_(j) {}
+  void LateUpdate() override { journal_.push_back("late.LateUpdate"); }
+
+ protected:
+  Journal& journal_;
+};
+class LateAndHiddenUpdate : public OnlyLate {
+ public:
+  using OnlyLate::OnlyLate;
+
+ private:
+  void Update() override { journal_.push_back("hidden.Update"); }
+};
+class RecorderWithExtras : public Recorder {
+ public:
+  using Recorder::Recorder;
+};
+
+TEST_F(LifecycleTest, EachPassVisitsTheComponentsThatOverrideItInCreationOrder) {
+  device.Run([&] {
+    GameObject& o = scene().CreateObject("o");
+    o.AddComponent<OnlyLate>(journal);
+    o.AddComponent<RecorderWithExtras>(journal, "inherited");
+    o.AddComponent<LateAndHiddenUpdate>(journal);
+  });
+  Tick();
+  journal.clear();
+  Tick();
+  EXPECT_EQ(journal, (Journal{"inherited.FixedUpdate", "inherited.Update", "hidden.Update", "late.LateUpdate",
+                              "inherited.LateUpdate", "late.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, DisabledComponentAndInactiveObjectGetNoCallbacks) {
   GameObject* obj = nullptr;
   Recorder* rec = nullptr;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/device.h"
+#include "platform/core/random.h"
 
 namespace platform::test {
 namespace {
@@ -38,6 +41,65 @@ TEST(TransformTest, ParentingIntoOwnSubtreeIsIgnored) {
     a.transform().SetParent(&b.transform());
     EXPECT_EQ(a.transform().parent(), nullptr);
     EXPECT_EQ(&b.transform().root(), &a.transform());
+  });
+}
+
+// The pose as computed from the locals all the way from the root, with nothing kept.
+glm::mat4 Local(const Transform& t) {
+  return glm::translate(glm::mat4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) * glm::scale(glm::mat4(1.f), t.localScale());
+}
+glm::mat4 FreshWorld(const Transform& t) { return t.parent() ? FreshWorld(*t.parent()) * Local(t) : Local(t); }
+Quat FreshRotation(const Transform& t) { return t.parent() ? glm::normalize(FreshRotation(*t.parent()) * t.localRotation()) : t.localRotation(); }
+
+// Kept world poses are exactly the fresh ones, bit for bit, whatever changed in between: a move of
+// any ancestor, a new parent, a destroyed parent; read in any order, before and after.
+TEST(TransformTest, KeptWorldPosesAreExactlyTheFreshOnesAfterEveryKindOfChange) {
+  Device device;
+  device.Run([&] {
+    Scene& scene = device.scene();
+    std::vector<GameObject*> chain;
+    chain.push_back(&scene.CreateObject("root"));
+    for (int i = 1; i < 5; ++i) chain.push_back(&scene.CreateObject("link" + std::to_string(i), &chain.back()->transform()));
+    GameObject& other = scene.CreateObject("other");
+    GameObject& side = scene.CreateObject("side", &chain[1]->transform());
+    Random random(11);
+    auto expectFresh = [&](const char* step) {
+      for (GameObject* o : {chain[0], chain[1], chain[2], chain[3], chain[4], &side, &other}) {
+        const Transform& t = o->transform();
+        const Vec3 fresh = t.parent() ? Vec3(FreshWorld(*t.parent()) * glm::vec4(t.localPosition(), 1.f)) : t.localPosition();
+        EXPECT_EQ(t.position(), fresh) << step << ": " << o->name();
+        EXPECT_EQ(t.rotation(), FreshRotation(t)) << step << ": " << o->name();
+        EXPECT_EQ(t.InverseTransformPoint({1, 2, 3}), Vec3(glm::inverse(FreshWorld(t)) * glm::vec4(1, 2, 3, 1))) << step << ": " << o->name();
+      }
+    };
+    auto anyVec = [&] { return Vec3(random.Range(-5.f, 5.f), random.Range(-5.f, 5.f), random.Range(-5.f, 5.f)); };
+    for (int round = 0; round < 40; ++round) {
+      // Read the leaf first on odd rounds, the root first on even ones: either order must see the change.
+      if (round % 2) (void)chain[4]->transform().position();
+      Transform& moved = chain[static_cast<std::size_t>(round) % chain.size()]->transform();
+      switch (round % 5) {
+        case 0: moved.SetLocalPosition(anyVec()); break;
+        case 1: moved.SetRotation(Euler(anyVec() * 30.f)); break;
+        case 2: moved.SetLocalScale(Vec3(random.Range(0.5f, 2.f))); break;
+        case 3: moved.SetPosition(anyVec()); break;
+        case 4: moved.Rotate(anyVec() * 10.f); break;
+      }
+      expectFresh("move");
+    }
+    side.transform().SetParent(&other.transform());
+    expectFresh("new parent");
+    other.transform().SetLocalPosition({3, 0, 0});
+    expectFresh("new parent moved");
+    chain[2]->transform().SetParent(nullptr, false);
+    expectFresh("unparented without keeping the pose");
+    scene.Destroy(*chain[1]);
+    scene.ProcessDestroyed();
+    chain[0]->transform().SetLocalPosition({9, 9, 9});
+    for (GameObject* o : {chain[2], chain[3], chain[4]}) {
+      EXPECT_EQ(o->transform().position(),
+                o->transform().parent() ? Vec3(FreshWorld(*o->transform().parent()) * glm::vec4(o->transform().localPosition(), 1.f))
+                                        : o->transform().localPosition());
+    }
   });
 }
 

@@ -78,6 +78,7 @@ TEST_F(ClientDispatch, AMalformedMessageChangesNothingAndNamesItsKind) {
       {K::Destroyed, Message(K::Destroyed, {"1001", 1})},
       {K::StreamUpdate, Message(K::StreamUpdate, {1001, 5, 1, 0.1})},
       {K::OperationRefused, Message(K::OperationRefused, {"Instantiate", 6, "refused"})},
+      {K::ViewIdReleased, Message(K::ViewIdReleased, {"2001"})},
       {K::Pong, Message(K::Pong, {"late"})},
       {K::Disconnected, Message(K::Disconnected, {1})},
       {K::LeftRoom, Value(5)},
