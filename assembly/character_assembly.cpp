@@ -4,8 +4,10 @@
 
 #include "combat/gun_base.h"
 #include "combat/gun_manager.h"
+#include "combat/health_readout.h"
 #include "combat/player_health_manager.h"
 #include "combat/player_network.h"
+#include "match/character_health.h"
 #include "match/game_manager.h"
 #include "match/score_modes.h"
 #include "movement/first_person_controller.h"
@@ -14,6 +16,15 @@
 
 namespace zt_CharacterAssembly {
 namespace {
+
+class HealthOfCharacter final : public zt_ICharacterHealth {
+ public:
+  std::optional<float> HealthOf(const platform::GameObject& character) const override {
+    const auto* health = const_cast<platform::GameObject&>(character).GetComponentInChildren<zt_HealthReadout>(true);
+    if (!health) return std::nullopt;
+    return health->CurrentHealth();
+  }
+};
 
 class FallDamageToHealth final : public zt_IFallDamageReceiver {
  public:
@@ -112,5 +123,7 @@ void BindLegsToCombat(platform::Device& device) {
 void BindTouchToArsenal(platform::Device& device) { device.Bind<zt_IMobileArsenal>(std::make_shared<CharacterArsenal>()); }
 
 void BindGunRaceToArsenal(platform::Device& device) { device.Bind<zt_IGunSwitcher>(std::make_shared<LocalArsenal>()); }
+
+void BindObjectivesToHealth(platform::Device& device) { device.Bind<zt_ICharacterHealth>(std::make_shared<HealthOfCharacter>()); }
 
 }  // namespace zt_CharacterAssembly

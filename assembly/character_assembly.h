@@ -18,5 +18,7 @@ void BindLegsToCombat(platform::Device& device);
 void BindTouchToArsenal(platform::Device& device);
 // zt_IGunSwitcher: gun race switches the local player's zt_GunManager.
 void BindGunRaceToArsenal(platform::Device& device);
+// zt_ICharacterHealth: the objective modes read the health of a character's zt_HealthReadout.
+void BindObjectivesToHealth(platform::Device& device);
 
 }  // namespace zt_CharacterAssembly

@@ -100,6 +100,7 @@ void Assemble(platform::Device& device, const Contents& contents) {
   if (contents.combat && contents.movement) zt_CharacterAssembly::BindLegsToCombat(device);
   if (contents.combat && contents.touchControls) zt_CharacterAssembly::BindTouchToArsenal(device);
   if (contents.combat) zt_CharacterAssembly::BindGunRaceToArsenal(device);
+  if (contents.combat) zt_CharacterAssembly::BindObjectivesToHealth(device);
   if (contents.bots) zt_BotBindings::BindToMatch(device);
   if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
   if (contents.account) zt_AccountBinding::Bind(device);
