@@ -11,6 +11,7 @@
 #include "combat/player_messages.h"
 #include "match/kill_feed_message.h"
 #include "match/match_messages.h"
+#include "match/objective_messages.h"
 #include "match/network_facade.h"
 #include "platform/net/codec.h"
 #include "platform/net/message_record.h"
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            zt_PickUpHealthMessage, zt_SyncHealthMessage, zt_SpawnProtectionMessage, zt_FireSyncMessage, zt_FireGrenadeMessage,
            zt_SyncOffAmmoGrenadeMessage, zt_WeaponBlockedMessage, zt_KickPlayerEvent, zt_BotDamageMessage, zt_BotHealthMessage,
            zt_BotDestroyMessage, zt_BotStatMessage, zt_AllBotsStatsMessage, zt_BotWeaponMessage, zt_BotFireMessage, zt_BotGrenadeMessage,
-           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage>(message);
+           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage, zt_FlagStateMessage, zt_DropFlagMessage,
+           zt_FlagSnapshotMessage, zt_ChangePointStateMessage, zt_PointStatusMessage, zt_SyncCoverPointMessage>(message);
   return 0;
 }

@@ -32,8 +32,6 @@ void AddObjectivesToMap(platform::Scene& scene, const zt_MapData& map) {
       base.Radius = placed[i]->data.Radius;
       mode.objetivePoints[i].pointBase = platform::Ref<zt_CoverPointBase>(base);
     }
-    if (!mode.CPObjectsShown)
-      for (zt_MapControlPoint* p : placed) p->gameObject().SetActive(false);
   }
 }
 
