@@ -9,6 +9,8 @@
 
 namespace runner {
 
+struct ObjectiveGoal;
+
 class Autopilot {
  public:
   Autopilot(platform::Device& device, int index, GameMode mode) : device_(device), index_(index), mode_(mode) {}
@@ -20,16 +22,21 @@ class Autopilot {
   // Lifts every finger, as a person does before leaving the match.
   void LetGo() { Release(); }
 
- private:
   struct Aim {
     bool hasTarget = false;
     platform::Vec3 moveDirection{0.f};  // world, along the path
     float yawError = 0.f;               // degrees to turn right
     bool inSight = false;
     float distance = 0.f;
+    // Walking to an objective instead of toward the enemy; `arrived` lets go of the stick.
+    bool objective = false;
+    bool arrived = false;
   };
+
+ private:
   void ChooseTeam();
   Aim Look();
+  Aim Toward(const ObjectiveGoal& goal, Aim aim);
   void Drive(const Aim& aim);
   void Release();
 

@@ -1,7 +1,10 @@
 #include "tools/match_runner/match_plan.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "match/properties_keys.h"
 
@@ -16,10 +19,31 @@ std::filesystem::path DataDir() {
   return ZT_DEFAULT_DATA_DIR;
 }
 
+namespace {
+
+// Whether the map file of a scene lists the mode among those it carries.
+bool MapCarries(const std::string& sceneName, GameMode mode) {
+  std::ifstream file(DataDir() / "maps" / (sceneName + ".json"));
+  if (!file) return false;
+  const nlohmann::json map = nlohmann::json::parse(file, nullptr, false);
+  if (map.is_discarded() || !map.contains("Modes") || !map["Modes"].is_array()) return false;
+  for (const auto& m : map["Modes"])
+    if (m.is_string() && m.get<std::string>() == ToString(mode)) return true;
+  return false;
+}
+
+}  // namespace
+
 MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
   MatchPlan plan;
   if (data.AllScenes.empty()) throw std::runtime_error("GameData.json lists no maps");
-  const SceneInfo* scene = o.map.empty() ? &data.AllScenes.front() : nullptr;
+  const SceneInfo* scene = nullptr;
+  // Without a map asked for: the first that carries the mode's content, else the first of all.
+  if (o.map.empty()) {
+    for (const SceneInfo& s : data.AllScenes)
+      if (!scene && MapCarries(s.RealSceneName, o.mode)) scene = &s;
+    if (!scene) scene = &data.AllScenes.front();
+  }
   std::string valid;
   for (const SceneInfo& s : data.AllScenes) {
     valid += (valid.empty() ? "" : ", ") + s.RealSceneName;

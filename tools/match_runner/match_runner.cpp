@@ -26,6 +26,7 @@
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/end_screen.h"
 #include "tools/match_runner/match_plan.h"
+#include "tools/match_runner/objective_summary.h"
 #include "tools/match_runner/replay_recorder.h"
 #include "tools/match_runner/replay_writer.h"
 #include "tools/match_runner/runner_script.h"
@@ -370,7 +371,8 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"win_bonus", bonus},
           {"end_screen", std::move(end)},
           {"players", PlayerRows(c)},
-          {"bots", BotTable(device(index))}};
+          {"bots", BotTable(device(index))},
+          {"objectives", ObjectiveSummary(device(index), o_.mode)}};
 }
 
 nlohmann::json MatchRun::FinalSummary(int index) {

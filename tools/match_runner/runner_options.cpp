@@ -14,7 +14,7 @@ namespace runner {
 namespace {
 
 // The modes that have match logic the runner can play.
-constexpr GameMode kPlayable[] = {GameMode::TDM, GameMode::FFA, GameMode::GR};
+constexpr GameMode kPlayable[] = {GameMode::TDM, GameMode::FFA, GameMode::GR, GameMode::CTF, GameMode::CP};
 
 std::string PlayableList() {
   std::string s;
@@ -33,7 +33,7 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   bool oneMatch = false, rounds = false, noBots = false, withBots = false;
   app.add_option("--mode", mode, "game mode: " + PlayableList())->capture_default_str();
   app.add_option("--map", o.map, "map to play (scene or shown name of the settings' maps; default: the first)");
-  app.add_option("--players", o.players, "simulated human players, one device each")->capture_default_str();
+  app.add_option("--players", o.players, "simulated human players, one device each (capture the flag and cover point: 6)")->capture_default_str();
   app.add_flag("--bots", withBots, "fill empty slots with bots (team death match and free for all)");
   app.add_flag("--no-bots", noBots, "play without bots");
   app.add_option("--max-players", o.maxPlayers, "room size")->capture_default_str();
@@ -80,6 +80,8 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
       known = true;
     }
   if (!known) throw std::invalid_argument("--mode: \"" + mode + "\" is not a playable mode; use one of " + PlayableList());
+  // The objective modes have no bots: enough people to attack and defend.
+  if (!app.count("--players") && (o.mode == GameMode::CTF || o.mode == GameMode::CP)) o.players = 6;
   if (rounds && oneMatch) throw std::invalid_argument("--rounds and --one-match exclude each other");
   if (rounds) o.roundStyle = RoundStyle::Rounds;
   if (withBots && noBots) throw std::invalid_argument("--bots and --no-bots exclude each other");

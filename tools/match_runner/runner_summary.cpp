@@ -4,6 +4,7 @@
 
 #include "match/extensions_properties.h"
 #include "tools/match_runner/device_setup.h"
+#include "tools/match_runner/objective_summary.h"
 
 namespace runner {
 
@@ -52,6 +53,7 @@ void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
   Rows(first["bots"], " (bot)", out);
   if (summary["settings"]["mode"] != "FFA")
     out << "Team scores: Team1 " << first["team_scores"]["Team1"].get<int>() << ", Team2 " << first["team_scores"]["Team2"].get<int>() << '\n';
+  if (first.contains("objectives")) PrintObjectives(first["objectives"], out);
   out << "End screen: " << (first["winner"].is_null() ? std::string("not shown") : first["end_screen"]["winner_line"].get<std::string>());
   if (!first["win_bonus"].is_null()) out << " (win bonus +" << first["win_bonus"].get<int>() << ")";
   out << '\n';
