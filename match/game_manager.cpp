@@ -447,7 +447,8 @@ void zt_GameManager::OnRemoteActorChange(platform::Transform* trans, bool spawni
     it->Actor = platform::Ref<platform::GameObject>(object);
     it->ActorView = platform::Ref<platform::NetworkView>(GetNetworkView(object));
     it->isAlive = true;
-  } else {
+  } else if (!it->Actor || it->Actor.get() == &object) {
+    // A replaced character's removal may arrive after its successor: it says nothing of that one.
     it->isAlive = false;
   }
 }
