@@ -371,14 +371,14 @@ void zt_CoverPoint::Recompute(int id, bool tellEveryone) {
   const float progress = base ? base->takingProgress : 0.0f;
   const zt_PointStep step = zt_RecomputePoint(static_cast<int>(point->team1ActorsIn.size()), static_cast<int>(point->team2ActorsIn.size()),
                                               point->TeamOwner, point->fillingTeam, progress);
-  const bool changed = step.status != point->pointStatus || step.filling != point->fillingTeam || step.progress != progress;
   point->pointStatus = step.status;
   point->fillingTeam = step.filling;
   if (base) {
     base->takingProgress = step.progress;
     if (step.filling == Team::None && step.progress == 0.0f) base->RefreshInfo();
   }
-  if (tellEveryone && (changed || IsMaster())) Tell(id, false);
+  // Every change of the occupants is told, so that every copy holds the master's lists.
+  if (tellEveryone) Tell(id, false);
 }
 
 void zt_CoverPoint::Tell(int id, bool taken) {

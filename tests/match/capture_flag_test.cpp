@@ -117,6 +117,20 @@ TEST_F(CaptureFlagTest, TheCarrierDisconnectsAndTheFlagDropsWhereItWasThenReturn
   EXPECT_TRUE(AtHomeEverywhere(Team::Team2));
 }
 
+TEST_F(CaptureFlagTest, ACarrierWhoseCharacterIsRemovedWithoutDyingDropsTheFlagWhereItWasLastSeen) {
+  Play("CTF", {2, 1});
+  Place(1, StandAt(kTeam2FlagHome));
+  sim.RunFor(0.5);
+  const platform::Vec3 away{-15.0f, 1.0f, 30.0f};
+  Place(1, away);
+  sim.RunFor(0.5);
+  ASSERT_EQ(Flag(0, Team::Team2)->m_CarryingActor, Actor(1));
+  On(1, [] { zt_GameManager::Instance()->DestroyPlayer(true); });
+  sim.RunFor(0.5);
+  ExpectEverywhere(Team::Team2, 0, FlagState::Dropped, "dropped");
+  for (int i = 0; i < 2; ++i) EXPECT_LT(platform::Distance(Flag(i, Team::Team2)->transform().position(), away), 1.0f) << i;
+}
+
 TEST_F(CaptureFlagTest, TheMasterLeavesWhileAFlagIsCarriedAndNothingGoesHome) {
   Play("CTF", {2, 1, 2});
   Place(1, StandAt(kTeam2FlagHome));

@@ -139,7 +139,7 @@ TEST_F(CoverPointTest, AnOccupantWhoDisconnectsIsCountedOut) {
   EXPECT_EQ(Owner(1, kB), Team::Team1);
 }
 
-TEST_F(CoverPointTest, AFallenOccupantIsCountedOutAndATeamChangeCountsTheNewTeam) {
+TEST_F(CoverPointTest, AFallenOccupantIsCountedOut) {
   Play("CP", {2, 1, 2});
   Place(1, kInB);
   Place(2, kInB);
@@ -148,6 +148,21 @@ TEST_F(CoverPointTest, AFallenOccupantIsCountedOutAndATeamChangeCountsTheNewTeam
   sim.RunFor(0.5);
   ExpectAgreed(kB, Team::None, CovertPointStatus::Taking, "the enemy fell");
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Info(i, kB).team2ActorsIn.empty()) << i;
+}
+
+TEST_F(CoverPointTest, APlayerWhoChangesTeamInsideIsCountedForItsNewTeam) {
+  Play("CP", {2, 1, 2});
+  Place(1, kInB);
+  Place(2, kInB);
+  sim.RunFor(1.0);
+  ExpectAgreed(kB, Team::None, CovertPointStatus::Contested, "one against one");
+  On(2, [] { zt_Extensions::SetPlayerTeam(platform::NetworkBridge::Current().client().LocalPlayer(), Team::Team1); });
+  sim.RunFor(0.5);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Info(i, kB).team2ActorsIn.empty()) << i;
+    EXPECT_EQ(Info(i, kB).team1ActorsIn.size(), 2u) << i;
+  }
+  ExpectAgreed(kB, Team::None, CovertPointStatus::Taking, "two of one team");
 }
 
 TEST_F(CoverPointTest, TicketsAddBothScoresInOneWriteAndStopAtTheEnd) {
