@@ -147,7 +147,9 @@ void Autopilot::Drive(const Aim& aim) {
   // The stick: push toward the path, in the character's own frame; walk, so the gun can fire.
   const platform::Vec3 local = me.InverseTransformDirection(aim.moveDirection);
   const bool close = aim.objective ? aim.arrived : aim.inSight && aim.distance < 12.f;
-  const platform::Vec2 push = close ? platform::Vec2(0.f) : platform::Vec2(local.x, local.z) * 0.75f;
+  // On the way to an objective with nobody in sight it runs (the stick pushed fully).
+  const float reach = aim.objective && !aim.inSight ? 1.0f : 0.75f;
+  const platform::Vec2 push = close ? platform::Vec2(0.f) : platform::Vec2(local.x, local.z) * reach;
   if (!stickDown_) {
     input.BeginTouch(kStickFinger, layout.Center(zt_TouchControlId::Stick));
     stickDown_ = true;
