@@ -8,6 +8,7 @@
 #include "assembly/character_assembly.h"
 #include "assembly/room_flow.h"
 #include "bots/bot_content.h"
+#include "clans/clan_menu.h"
 #include "combat/combat_content.h"
 #include "combat/player_network_content.h"
 #include "match/map_scenes.h"
@@ -64,7 +65,7 @@ class CharacterContent final : public zt_ICharacterContributor {
 //  2. services and templates of the subsystems: combat (weapon and projectile templates; the
 //     physics world, the first service after the network bridge that the harness installs),
 //     movement (the input service), the phone's input road, bots (bot templates; the navigation
-//     world), the account client (its scenes; the web client);
+//     world), the account client (its scenes; the web client), the clan scene;
 //  3. the contributors above, one for maps and one for characters, added to their lists (a test
 //     may add its own before or after them). Scene view ids follow from them: the match's own
 //     networked map objects first (the controller, the room menu with the clock, flags, control
@@ -91,6 +92,7 @@ void Assemble(platform::Device& device, const Contents& contents) {
     RegisterAccountScenes(device);
     platform::WebService::Current();
   }
+  if (contents.account && contents.clans) RegisterClanScenes(device);
 
   if (contents.match) {
     device.AddBinding<zt_IMapContributor>(std::make_shared<MapContent>(contents));

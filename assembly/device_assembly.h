@@ -30,6 +30,8 @@ struct Contents {
   bool bots = false;
   // The account client's scenes and the match's link to the signed-in account.
   bool account = false;
+  // The clan scene "ClanMenu" (goes with the account).
+  bool clans = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
   static Contents WholeMatch() {

@@ -75,6 +75,8 @@ struct ServerConfig {
   std::string public_url;
   std::vector<std::string> name_filters;
   int min_password_length = 5;
+  // Coins the service charges, in the same transaction, for founding a clan.
+  std::int64_t clan_price = 1500;
   std::int64_t session_lifetime_seconds = 24 * 3600;
   // However often it is used, a session ends this long after its sign-in.
   std::int64_t session_max_age_seconds = 7 * 24 * 3600;

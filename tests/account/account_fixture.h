@@ -25,6 +25,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/web/web_service.h"
+#include "protocol/requests.h"
 #include "server/account_server.h"
 
 namespace account_test {
@@ -49,7 +50,7 @@ class TempFolder {
 
 // Scenes the sign-in scene leads to whose contents belong to parts of the game not built yet.
 inline void RegisterPlaceholderScenes(platform::Device& device) {
-  for (const char* name : {"AdminPanel", "ClanMenu"}) device.scenes().Register(name, [] {});
+  device.scenes().Register("ClanMenu", [] {});
 }
 
 // A phone with the account client and the main menu it leads to, without the match.
@@ -269,6 +270,28 @@ class AccountServerTest : public ::testing::Test {
     ASSERT_TRUE(DataBase() && DataBase()->isLogged) << LogLine();
     ASSERT_TRUE(RunUntil([this] { return Login()->CurrentPanel() == 3; }));
   }
+
+  // Registered and activated over HTTP, as any client could; the status is the staff command's.
+  void MakeAccount(const std::string& login, protocol::AccountStatus status = protocol::AccountStatus::NormalUser,
+                   const std::string& nick = "", int score = 0) {
+    protocol::Registration r;
+    r.login = login;
+    r.nick = nick.empty() ? login + "Nick" : nick;
+    r.password = "secret1";
+    r.email = login + "@example.com";
+    r.score = score;
+    httplib::Client client("127.0.0.1", server_->Port());
+    auto res = client.Post(protocol::ScriptPath(protocol::kScriptRegister).c_str(),
+                           protocol::EncodeForm(protocol::RegisterForm(r, settings_->SecretKey)),
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->body, "success");
+    VerifyLatestMail();
+    if (status != protocol::AccountStatus::NormalUser) {
+      ASSERT_TRUE(server::SetAccountStatus(config_database(), login, status));
+    }
+  }
+  std::filesystem::path config_database() const { return folder_.Path() / "accounts.db"; }
 
   TempFolder folder_;
   std::atomic<std::int64_t> now_{kEpoch};

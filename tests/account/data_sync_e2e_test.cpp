@@ -103,11 +103,15 @@ TEST_F(DataSyncTest, ASaveStartedDuringAnotherIsSentWhenThatOneEnds) {
   EXPECT_EQ(User().Kills, 2);
 }
 
-TEST_F(DataSyncTest, FriendListIsSaved) {
-  Run([&] { DataBase()->SaveFriendList({"bobNick", "carol"}); });
-  ASSERT_TRUE(Settle());
+TEST_F(DataSyncTest, FriendChangesAreSavedOneByOne) {
+  for (const auto& [name, add] : std::vector<std::pair<std::string, bool>>{
+           {"bobNick", true}, {"carol", true}, {"dave", true}, {"dave", false}}) {
+    Run([&] { DataBase()->ChangeFriend(name, add); });
+    ASSERT_TRUE(Settle());
+  }
   EXPECT_TRUE(Log().Contains("Friend list save in database!"));
   EXPECT_EQ(User().FriendList, (std::vector<std::string>{"bobNick", "carol"}));
+  EXPECT_EQ(User().FriendsRevision, 4);
   SignIn("ivan", "secret1");
   EXPECT_EQ(User().FriendList, (std::vector<std::string>{"bobNick", "carol"}));
 }
@@ -265,7 +269,7 @@ TEST_F(DataSyncTest, ServerStoppedMidFlowLogsAndChangesNothing) {
       {"coins", [&] { db->SaveNewCoins(10); }},
       {"spend", [&] { db->SubtractCoins(10); }},
       {"set coins", [&] { db->SavenAllCoins(5); }},
-      {"friends", [&] { db->SaveFriendList({"x"}); }},
+      {"friends", [&] { db->ChangeFriend("xyz", true); }},
       {"ban check", [&] { db->BanComprobation(); }},
       {"nick", [&] {
          profile->NickPasswordInput->SetText("secret1");

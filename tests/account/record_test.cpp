@@ -32,7 +32,7 @@ TEST(ParseFullData, FillsEveryField) {
   ASSERT_TRUE(clan.GetSplitInfo(WellFormed()));
   EXPECT_EQ(clan.ID, 9);
   EXPECT_TRUE(clan.haveClan);
-  EXPECT_EQ(clan.Invitations, (std::vector<int>{4, 5}));
+  EXPECT_EQ(clan.MyInvitations, (std::vector<int>{4, 5}));
 }
 
 TEST(ParseFullData, MalformedRepliesLeaveTheRecordAlone) {
@@ -80,7 +80,7 @@ TEST(ParseFullData, NoClanIsMinusOne) {
   zt_ClanInfo clan;
   ASSERT_TRUE(clan.GetSplitInfo(data));
   EXPECT_FALSE(clan.haveClan);
-  EXPECT_TRUE(clan.Invitations.empty());
+  EXPECT_TRUE(clan.MyInvitations.empty());
 }
 
 TEST(SetFriends, SplitsOnSlashKeepingEmptyNames) {
