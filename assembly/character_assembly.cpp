@@ -4,9 +4,11 @@
 
 #include "combat/gun_base.h"
 #include "combat/gun_manager.h"
+#include "combat/health_readout.h"
 #include "combat/player_health_manager.h"
 #include "combat/player_network.h"
 #include "match/demolition_bomb.h"
+#include "match/character_health.h"
 #include "match/game_manager.h"
 #include "match/room_menu.h"
 #include "match/score_modes.h"
@@ -16,6 +18,15 @@
 
 namespace zt_CharacterAssembly {
 namespace {
+
+class HealthOfCharacter final : public zt_ICharacterHealth {
+ public:
+  std::optional<float> HealthOf(const platform::GameObject& character) const override {
+    const auto* health = const_cast<platform::GameObject&>(character).GetComponentInChildren<zt_HealthReadout>(true);
+    if (!health) return std::nullopt;
+    return health->CurrentHealth();
+  }
+};
 
 class FallDamageToHealth final : public zt_IFallDamageReceiver {
  public:
@@ -144,5 +155,6 @@ class HealthSuicide final : public zt_ICharacterSuicide {
 
 void BindSuicideToHealth(platform::Device& device) { device.Bind<zt_ICharacterSuicide>(std::make_shared<HealthSuicide>()); }
 void BindBombToArsenal(platform::Device& device) { device.Bind<zt_IWeaponBlock>(std::make_shared<LocalWeaponBlock>()); }
+void BindObjectivesToHealth(platform::Device& device) { device.Bind<zt_ICharacterHealth>(std::make_shared<HealthOfCharacter>()); }
 
 }  // namespace zt_CharacterAssembly

@@ -22,5 +22,7 @@ void BindGunRaceToArsenal(platform::Device& device);
 void BindSuicideToHealth(platform::Device& device);
 // zt_IWeaponBlock: the demolition bomb blocks and releases the local player's zt_GunManager.
 void BindBombToArsenal(platform::Device& device);
+// zt_ICharacterHealth: the objective modes read the health of a character's zt_HealthReadout.
+void BindObjectivesToHealth(platform::Device& device);
 
 }  // namespace zt_CharacterAssembly

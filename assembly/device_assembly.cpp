@@ -111,6 +111,7 @@ void Assemble(platform::Device& device, const Contents& contents) {
   if (contents.combat) zt_CharacterAssembly::BindGunRaceToArsenal(device);
   if (contents.combat) zt_CharacterAssembly::BindSuicideToHealth(device);
   if (contents.combat) zt_CharacterAssembly::BindBombToArsenal(device);
+  if (contents.combat) zt_CharacterAssembly::BindObjectivesToHealth(device);
   if (contents.bots) zt_BotBindings::BindToMatch(device);
   if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
   if (contents.account) zt_AccountBinding::Bind(device);

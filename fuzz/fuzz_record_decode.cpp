@@ -14,6 +14,7 @@
 #include "match/kill_feed_message.h"
 #include "match/match_messages.h"
 #include "match/round_messages.h"
+#include "match/objective_messages.h"
 #include "match/network_facade.h"
 #include "platform/net/codec.h"
 #include "platform/net/message_record.h"
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            zt_WaitingChatEvent, zt_RequestKickMessage, zt_ReceiveVoteMessage, zt_EndVotationMessage,
            zt_SyncCustomizerMessage, zt_ElimStartRoundMessage, zt_ElimPlayerDeathMessage,
            zt_ElimFinishRoundMessage, zt_ElimSyncMessage, zt_DMStartRoundMessage, zt_DMPlayerDeathMessage, zt_DemolitionEvent, zt_DMBombEvent,
-           zt_DMSyncMessage>(message);
+           zt_DMSyncMessage, zt_FlagStateMessage, zt_DropFlagMessage,
+           zt_FlagSnapshotMessage, zt_ChangePointStateMessage, zt_PointStatusMessage, zt_SyncCoverPointMessage>(message);
   return 0;
 }

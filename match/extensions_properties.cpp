@@ -113,6 +113,21 @@ void SendTeamScore(const char* key, const Value& expectedStored, std::int64_t ad
                             Table{{key, expectedStored}, {PropertiesKeys::MatchResult, Value()}});
 }
 
+// Both scores as the room holds them in `current`, each plus its addition, in one conditional write.
+void SendTeamScores(const Table& current, std::int64_t addTeam1, std::int64_t addTeam2) {
+  auto* client = Client();
+  if (!client || (addTeam1 == 0 && addTeam2 == 0)) return;
+  zt_NetworkCallbacks::Instance();  // the relay retries refused additions
+  Table values, expected{{PropertiesKeys::MatchResult, Value()}};
+  for (auto [key, add] : {std::pair{PropertiesKeys::Team1Score, addTeam1}, std::pair{PropertiesKeys::Team2Score, addTeam2}}) {
+    const Value* stored = current.Find(key);
+    const Value base = stored ? *stored : Value();
+    values.Set(key, Value(AddWithin(CounterOf(&base), add)));
+    expected.Set(key, base);
+  }
+  client->SetRoomProperties(values, expected);
+}
+
 }  // namespace
 
 Team GetPlayerTeam(const Player& p) {
@@ -171,15 +186,25 @@ void SetTeamScore(const Room& r, Team t, int scoreToAdd) {
   SendTeamScore(key, stored ? *stored : Value(), scoreToAdd);
 }
 
+void SetTeamScores(const Room& r, int addTeam1, int addTeam2) {
+  if (!r || RoundOver()) return;
+  SendTeamScores(r.CustomProperties(), addTeam1, addTeam2);
+}
+
 void RetryTeamScoreAddition(const platform::net::PropertiesRefusal& refusal) {
   // The room has its result: the round is over and the addition came too late to count.
   if (!refusal.current.Get(PropertiesKeys::MatchResult).IsNull()) return;
-  for (const char* key : {PropertiesKeys::Team1Score, PropertiesKeys::Team2Score}) {
-    const Value* attempted = refusal.attempted.Find(key);
-    const Value* expected = refusal.expected.Find(key);
-    if (!attempted || !expected) continue;
-    SendTeamScore(key, refusal.current.Get(key), IntendedAddition(*attempted, *expected));
+  const Value* attempted1 = refusal.attempted.Find(PropertiesKeys::Team1Score);
+  const Value* expected1 = refusal.expected.Find(PropertiesKeys::Team1Score);
+  const Value* attempted2 = refusal.attempted.Find(PropertiesKeys::Team2Score);
+  const Value* expected2 = refusal.expected.Find(PropertiesKeys::Team2Score);
+  // What was one write is tried again as one write.
+  if (attempted1 && expected1 && attempted2 && expected2) {
+    SendTeamScores(refusal.current, IntendedAddition(*attempted1, *expected1), IntendedAddition(*attempted2, *expected2));
+    return;
   }
+  if (attempted1 && expected1) SendTeamScore(PropertiesKeys::Team1Score, refusal.current.Get(PropertiesKeys::Team1Score), IntendedAddition(*attempted1, *expected1));
+  if (attempted2 && expected2) SendTeamScore(PropertiesKeys::Team2Score, refusal.current.Get(PropertiesKeys::Team2Score), IntendedAddition(*attempted2, *expected2));
 }
 
 void RetryOwnCounterAddition(const platform::net::PropertiesRefusal& refusal) {

@@ -37,6 +37,9 @@ int GetRoomScore(const Room& room, Team team);
 // Two clients adding at the same moment must not lose one addition: the write is conditioned on
 // the score it was computed from, and a refused one is added again to the score the room holds.
 void SetTeamScore(const Room& r, Team t, int scoreToAdd);
+// Both team scores in one conditional write, so that no client ever sees one added without the
+// other (two goals passed in two notices would end the round on the first one alone).
+void SetTeamScores(const Room& r, int addTeam1, int addTeam2);
 GameMode GetGameMode(const platform::net::RoomInfo& room);
 GameMode GetGameMode(const Room& room);
 std::optional<RoomProperties> GetRoomInfo(const platform::net::RoomInfo& room);

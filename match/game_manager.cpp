@@ -459,7 +459,7 @@ void zt_GameManager::OnRemoteActorChange(platform::Transform* trans, bool spawni
     it->ActorView = platform::Ref<platform::NetworkView>(GetNetworkView(object));
     it->isAlive = true;
   } else if (!it->Actor || it->Actor.get() == &object) {
-    // The going of a copy already replaced by a newer one under the same name says nothing.
+    // A replaced character's removal may arrive after its successor: it says nothing of that one.
     it->isAlive = false;
   }
 }

@@ -70,6 +70,8 @@ void zt_MapData::ReadSettings(SettingsReader& r, zt_MapData& map) {
   r.List("Flags", map.Flags, [](SettingsReader& c, MapFlag& f) {
     c.Enum("Team", f.team, kFlagTeams, true);
     c.Required("Position", f.Position);
+    c.Optional("ReturnTime", f.ReturnTime);
+    if (f.ReturnTime < 0.0f) c.Fail("ReturnTime", "must be 0 or more seconds");
   });
   r.List("ControlPoints", map.ControlPoints, [](SettingsReader& c, MapControlPoint& p) {
     c.Required("Name", p.Name);

@@ -34,6 +34,7 @@ struct MapSpawnPoint {
 struct MapFlag {
   Team team = Team::Team1;
   glm::vec3 Position{0.0f};
+  float ReturnTime = 0.0f;  // seconds a dropped flag lies before it goes home by itself
 };
 struct MapControlPoint {
   std::string Name;

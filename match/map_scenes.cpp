@@ -9,6 +9,7 @@
 #include "match/game_manager.h"
 #include "match/game_mode_object.h"
 #include "match/map_objects.h"
+#include "match/objective_content.h"
 #include "match/match_time_manager.h"
 #include "match/player_character.h"
 #include "match/room_menu.h"
@@ -132,6 +133,7 @@ void Build(platform::Device& device, const zt_MapData& map) {
   zt_AddRoundModes(scene, map);
 
   for (const auto& contributor : device.BoundAll<zt_IMapContributor>()) contributor->AddToMap(scene, map);
+  zt_ObjectiveContent::AddObjectivesToMap(scene, map);
 }
 
 void LeaveBrokenMap(platform::Device& device) {

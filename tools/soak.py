@@ -5,8 +5,8 @@ Every match runs zt-match with 150 ms latency, 80 ms jitter and 10-30 % loss; on
 late, the master leaves and comes back, and the next master leaves for good, some of them just as
 the match ends. From each summary it checks that every device still in the room ends in
 Finishing with its end screen shown, and that they all agree on the team scores, the players'
-table, the end-screen winner and the bot statistics; in team death match the winner must also
-follow from the final scores and a tie must pay no win bonus.
+table, the end-screen winner and the bot statistics; in the team modes (team death match, capture the
+flag, cover point) the winner must also follow from the final scores and a tie must pay no win bonus.
 
 Exit status: 0 when every match agreed, 1 on any disagreement or match that did not finish,
 2 for bad options.
@@ -21,7 +21,9 @@ import subprocess
 import sys
 import tempfile
 
-MODES = ("TDM", "FFA", "GR")
+MODES = ("TDM", "FFA", "GR", "CTF", "CP")
+# The team modes, whose winner must follow from the final team scores.
+TEAM_MODES = ("TDM", "CTF", "CP")
 DEFAULT_RUNNER = "build/release/tools/match_runner/zt-match"
 # The round starts about this long into a run in this weather: connection, map load and the start
 # countdown.
@@ -30,7 +32,7 @@ ROUND_START = 8.5
 ROOM_CLOSES_BEFORE_END = 30.0
 # Goals that end a match early, and one out of reach so that the clock ends it. Gun race ends with
 # its list of guns whatever the goal.
-SMALL_GOALS = {"TDM": (4, 8, 15), "FFA": (3, 5, 8), "GR": (None,)}
+SMALL_GOALS = {"TDM": (4, 8, 15), "FFA": (3, 5, 8), "GR": (None,), "CTF": (1, 2), "CP": (20, 40)}
 OUT_OF_REACH = 1000
 
 
@@ -126,7 +128,7 @@ def check(summary):
         ("bots", differ_rows("bot statistics", devices, lambda d: d["bots"])),
     ]
     problems += [(kind, text) for kind, text in found if text]
-    if summary["settings"]["mode"] == "TDM" and not any(k in ("scores", "winner") for k, _ in problems):
+    if summary["settings"]["mode"] in TEAM_MODES and not any(k in ("scores", "winner") for k, _ in problems):
         first = devices[0]
         s1, s2 = first["team_scores"]["Team1"], first["team_scores"]["Team2"]
         names = summary["team_names"]

@@ -133,8 +133,9 @@ TEST_F(MapSceneTest, EveryClientBuildsTheSameSceneViewsAndOnlyTheRoomsModeObject
   EXPECT_TRUE(device(1).scene().FindObjectsOfType<zt_MapControlPoint>().empty());
   EXPECT_EQ(device(1).scene().FindObjectsOfType<zt_SpawnPoint>().size(), 10u);
   EXPECT_FALSE(device(1).scene().FindObjectsOfType<zt_MapLadder>().empty());
-  // No mode logic for capture the flag exists yet: the map plays without one.
-  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Warning, "No Game Mode has been assigned yet!"));
+  // The room's mode logic binds on every client, and no other.
+  EXPECT_TRUE(device(1).log().Contains(platform::LogLevel::Info, "Game Mode: Capture The Flag"));
+  EXPECT_FALSE(device(1).log().Contains(platform::LogLevel::Warning, "No Game Mode has been assigned yet!"));
   EXPECT_FALSE(On(1, [&] { return gm(1)->isLocalPlayerWinner(); }));
 }
 

@@ -27,7 +27,7 @@ TEST(RunnerOptionsTest, BadValuesNameTheOptionAndTheValidOnes) {
     const char* expected;
   };
   const Case cases[] = {
-      {{"--mode", "CTF"}, "--mode: \"CTF\" is not a playable mode; use one of TDM, FFA, GR"},
+      {{"--mode", "SND"}, "--mode: \"SND\" is not a playable mode; use one of TDM, FFA, GR, CTF, CP"},
       {{"--players", "0"}, "--players: 0 is outside 1..32"},
       {{"--players", "4", "--max-players", "3"}, "--max-players: 3 must be between --players (4) and 32"},
       {{"--goal", "0"}, "--goal: 0 must be at least 1"},
@@ -73,6 +73,13 @@ TEST(RunnerOptionsTest, DefaultsAndChoices) {
   EXPECT_EQ(Parse({"--mode", "tdm"})->mode, GameMode::TDM);
   EXPECT_EQ(Parse({"--mode", "Ffa"})->mode, GameMode::FFA);
   EXPECT_EQ(Parse({"--threads", "3"})->threads, 3);
+  // The objective modes have no bots: six people unless told otherwise.
+  for (const char* mode : {"CTF", "CP"}) {
+    o = Parse({"--mode", mode});
+    EXPECT_EQ(o->players, 6) << mode;
+    o = Parse({"--mode", mode, "--players", "3"});
+    EXPECT_EQ(o->players, 3) << mode;
+  }
 }
 
 nlohmann::json WithoutWallClock(nlohmann::json summary) {

@@ -78,10 +78,15 @@ class ChecksTest(unittest.TestCase):
                 if text:
                     self.assertTrue(any(text in t for _, t in problems), problems)
 
-    def test_the_scores_rule_holds_in_team_death_match_only(self):
+    def test_the_scores_rule_holds_in_the_team_modes_only(self):
         s = summary("FFA")
         tie(s, "PLAYER1", 100)
         self.assertEqual(soak.check(s), [])
+        for mode in ("CTF", "CP"):
+            with self.subTest(mode):
+                s = summary(mode)
+                tie(s, "DELTA", 0)
+                self.assertEqual({k for k, _ in soak.check(s)}, {"winner"})
 
 
 class ScenarioTest(unittest.TestCase):

@@ -13,6 +13,7 @@
 #include "platform/nav/navigation_world.h"
 #include "platform/physics/physics_world.h"
 #include "platform/replication/network_bridge.h"
+#include "tools/match_runner/autopilot_objectives.h"
 
 namespace runner {
 namespace {
@@ -80,7 +81,9 @@ Autopilot::Aim Autopilot::Look() {
       best = &a;
     }
   }
-  if (!best) return aim;
+  const ObjectiveGoal goal = ObjectiveGoalFor(mode_, index_);
+  if (!best && !goal.has) return aim;
+  if (!best) return Toward(goal, aim);
   const platform::Vec3 target = best->Actor->transform().position();
   aim.hasTarget = true;
   aim.distance = bestDistance;
@@ -107,6 +110,28 @@ Autopilot::Aim Autopilot::Look() {
   platform::Vec3 face = target - me.position();
   face.y = 0.f;
   aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(aim.inSight ? face : toward));
+  return goal.has ? Toward(goal, aim) : aim;
+}
+
+Autopilot::Aim Autopilot::Toward(const ObjectiveGoal& goal, Aim aim) {
+  // The objective sets the way; an enemy in range still draws the eyes and the fire.
+  platform::Transform& me = zt_GameManager::Instance()->LocalActor.Actor->transform();
+  platform::Vec3 toward = goal.position - me.position();
+  toward.y = 0.f;
+  aim.objective = true;
+  aim.arrived = glm::length(toward) <= goal.arrive;
+  auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), goal.position);
+  if (path.corners.size() >= 2) {
+    toward = path.corners[1] - me.position();
+    toward.y = 0.f;
+  }
+  aim.moveDirection = platform::Normalized(toward);
+  const bool engaging = aim.hasTarget && aim.inSight && aim.distance < kFireRange;
+  if (!engaging) {
+    aim.inSight = false;
+    aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(toward));
+  }
+  aim.hasTarget = true;
   return aim;
 }
 
@@ -130,8 +155,10 @@ void Autopilot::Drive(const Aim& aim) {
 
   // The stick: push toward the path, in the character's own frame; walk, so the gun can fire.
   const platform::Vec3 local = me.InverseTransformDirection(aim.moveDirection);
-  const bool close = (aim.inSight && aim.distance < 12.f) || aim.holdStill;
-  const platform::Vec2 push = close ? platform::Vec2(0.f) : platform::Vec2(local.x, local.z) * 0.75f;
+  const bool close = aim.objective ? aim.arrived : (aim.inSight && aim.distance < 12.f) || aim.holdStill;
+  // On the way to an objective with nobody in sight it runs (the stick pushed fully).
+  const float reach = aim.objective && !aim.inSight ? 1.0f : 0.75f;
+  const platform::Vec2 push = close ? platform::Vec2(0.f) : platform::Vec2(local.x, local.z) * reach;
   if (!stickDown_) {
     input.BeginTouch(kStickFinger, layout.Center(zt_TouchControlId::Stick));
     stickDown_ = true;

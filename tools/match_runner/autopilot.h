@@ -10,6 +10,8 @@
 
 namespace runner {
 
+struct ObjectiveGoal;
+
 class Autopilot {
  public:
   Autopilot(platform::Device& device, int index, GameMode mode) : device_(device), index_(index), mode_(mode), rounds_(device, index, mode) {}
@@ -24,7 +26,6 @@ class Autopilot {
     rounds_.LetGo();
   }
 
- private:
   struct Aim {
     bool hasTarget = false;
     platform::Vec3 moveDirection{0.f};  // world, along the path
@@ -33,9 +34,15 @@ class Autopilot {
     float distance = 0.f;
     float pitchError = 0.f;  // degrees, in the look finger's vertical sense
     bool holdStill = false;  // an objective keeps the person where it stands
+    // Walking to an objective instead of toward the enemy; `arrived` lets go of the stick.
+    bool objective = false;
+    bool arrived = false;
   };
+
+ private:
   void ChooseTeam();
   Aim Look();
+  Aim Toward(const ObjectiveGoal& goal, Aim aim);
   void Drive(const Aim& aim);
   void Release();
 

@@ -34,6 +34,7 @@
 #include "tools/match_runner/end_screen.h"
 #include "tools/match_runner/lobby_route.h"
 #include "tools/match_runner/match_plan.h"
+#include "tools/match_runner/objective_summary.h"
 #include "tools/match_runner/relay_match.h"
 #include "tools/match_runner/replay_recorder.h"
 #include "tools/match_runner/replay_writer.h"
@@ -528,7 +529,8 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"players", PlayerRows(c)},
           {"rounds", RoundResults(device(index))},
           {"bots", BotTable(device(index))},
-          {"carried", CarriedWeapons(device(index))}};
+          {"carried", CarriedWeapons(device(index))},
+          {"objectives", ObjectiveSummary(device(index), o_.mode)}};
 }
 
 nlohmann::json MatchRun::FinalSummary(int index) {

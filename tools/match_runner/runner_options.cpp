@@ -20,7 +20,7 @@ namespace runner {
 namespace {
 
 // The modes that have match logic the runner can play.
-constexpr GameMode kPlayable[] = {GameMode::TDM, GameMode::FFA, GameMode::GR, GameMode::ELIM, GameMode::DM};
+constexpr GameMode kPlayable[] = {GameMode::TDM, GameMode::FFA, GameMode::GR, GameMode::ELIM, GameMode::DM, GameMode::CTF, GameMode::CP};
 
 // Digits only, and no more than fits: a signed or too large seed would otherwise wrap silently into
 // another seed's match.
@@ -65,8 +65,9 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   std::vector<std::string> joins, leaves;
   bool oneMatch = false, rounds = false, noBots = false, withBots = false;
   app.add_option("--mode", mode, "game mode, in any case: " + PlayableList())->capture_default_str();
-  app.add_option("--map", o.map, "map to play, in any case (scene or shown name of the settings' maps; default: the first)");
-  app.add_option("--players", o.players, "simulated human players, one device each (ELIM and DM, which allow no bots: 6, three a side)")
+  app.add_option("--map", o.map, "map to play, in any case (scene or shown name of the settings' maps; default: the first that carries the mode)");
+  app.add_option("--players", o.players,
+                 "simulated human players, one device each (modes that allow no bots, ELIM, DM, CTF and CP: 6, three a side)")
       ->capture_default_str();
   app.add_flag("--bots", withBots, "fill empty slots with bots (team death match and free for all)");
   app.add_flag("--no-bots", noBots, "play without bots");
@@ -151,8 +152,9 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   rounds = roundsOption->count() > 0;
   if (rounds && (matches < 1 || matches > 100)) throw std::invalid_argument("--rounds: " + std::to_string(matches) + " is outside 1..100");
   if (rounds) o.matches = matches;
-  // The round modes allow no bots: the simulated people alone must fill both teams.
-  if (!app.count("--players") && (o.mode == GameMode::ELIM || o.mode == GameMode::DM)) o.players = 6;
+  // The round and objective modes allow no bots: the simulated people alone must fill both teams.
+  if (!app.count("--players") && (o.mode == GameMode::ELIM || o.mode == GameMode::DM || o.mode == GameMode::CTF || o.mode == GameMode::CP))
+    o.players = 6;
   if (rounds && oneMatch) throw std::invalid_argument("--rounds and --one-match exclude each other");
   if (rounds) o.roundStyle = RoundStyle::Rounds;
   if (withBots && noBots) throw std::invalid_argument("--bots and --no-bots exclude each other");

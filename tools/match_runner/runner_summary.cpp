@@ -4,6 +4,7 @@
 
 #include "match/extensions_properties.h"
 #include "tools/match_runner/device_setup.h"
+#include "tools/match_runner/objective_summary.h"
 
 namespace runner {
 
@@ -59,6 +60,7 @@ void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
     for (const auto& one : r["results"])
       out << "  round " << one["round"].get<int>() << ": " << one["winner"].get<std::string>() << " by " << one["end"].get<std::string>() << '\n';
   }
+  if (first.contains("objectives")) PrintObjectives(first["objectives"], out);
   out << "End screen: " << (first["winner"].is_null() ? std::string("not shown") : first["end_screen"]["winner_line"].get<std::string>());
   if (!first["win_bonus"].is_null()) out << " (win bonus +" << first["win_bonus"].get<int>() << ")";
   out << '\n';

@@ -1,0 +1,17 @@
+#pragma once
+// The objective modes' part of a device's summary: captures (capture the flag) or points taken
+// (cover point) per player and per team, as that device saw them; null in the other modes.
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "match/match_enums.h"
+#include "platform/core/device.h"
+
+namespace runner {
+
+nlohmann::json ObjectiveSummary(platform::Device& device, GameMode mode);
+// The lines the scoreboard prints for it; nothing for null.
+void PrintObjectives(const nlohmann::json& objectives, std::ostream& out);
+
+}  // namespace runner
