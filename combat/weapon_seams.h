@@ -61,6 +61,14 @@ class zt_IGunPickUpManager {
   virtual void TrownGun(int gunID, const platform::Vec3& position, const std::array<int, 2>& info, bool autoDestroy) = 0;
 };
 
+// Implemented by the gun manager among the character's children: the current weapon thrown as a
+// pick-up when its holder dies.
+class zt_IDeathWeaponDrop {
+ public:
+  virtual ~zt_IDeathWeaponDrop() = default;
+  virtual void ThrwoCurrent(bool onDeath) = 0;
+};
+
 // A thrown projectile made from a grenade gun's template.
 class zt_IProjectileSetUp {
  public:
