@@ -30,10 +30,12 @@ struct Contents {
   bool bots = false;
   // The account client's scenes and the match's link to the signed-in account.
   bool account = false;
+  // The in-match scoreboard, chat, crosshair and new-level banner in every map.
+  bool hud = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
   static Contents WholeMatch() {
-    return Contents{.match = true, .combat = true, .replication = true, .movement = true, .touchControls = true, .phone = true, .bots = true};
+    return Contents{.match = true, .combat = true, .replication = true, .movement = true, .touchControls = true, .phone = true, .bots = true, .hud = true};
   }
 };
 
