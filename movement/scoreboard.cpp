@@ -126,11 +126,13 @@ void zt_UIScoreboard::UpdateScoreboard() {
   if (!c || !c->InRoom()) return;
   spectators = 0;
   for (const Player& player : c->PlayerList()) {
+    auto it = std::find_if(rows_.begin(), rows_.end(), [&](const zt_PlayerScoreboardUI& r) { return !r.isBot() && r.ActorNumber == player.ActorNumber(); });
     if (zt_Extensions::GetPlayerTeam(player) == Team::None) {
+      // A player who went back to watching leaves the board.
       ++spectators;
+      if (it != rows_.end()) rows_.erase(it);
       continue;
     }
-    auto it = std::find_if(rows_.begin(), rows_.end(), [&](const zt_PlayerScoreboardUI& r) { return !r.isBot() && r.ActorNumber == player.ActorNumber(); });
     if (it == rows_.end()) {
       zt_PlayerScoreboardUI row;
       row.creation = created_++;
