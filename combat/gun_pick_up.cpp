@@ -280,6 +280,7 @@ void zt_GunPickUpManager::OnPickUp(const zt_PickUpMessage& m, const platform::Rp
     data.ItemObject = record.object;
     data.Clips = record.clips;
     data.Bullets = record.bullets;
+    ++takenByLocal;
     zt_EventHandler::PickUpGunEvent(data);
   }
   if (platform::GameObject* object = record.object.get()) {

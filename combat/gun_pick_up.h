@@ -111,6 +111,8 @@ class zt_GunPickUpManager : public zt_NetworkHelper, public zt_IGunPickUpManager
   std::vector<zt_GunPickUp*> OnGround() const;
   // Pick-ups this client has heard of (taken and expired ones included).
   std::size_t Known() const { return records_.size(); }
+  // Weapons the room gave the local player.
+  int takenByLocal = 0;
 
   void Awake() override;
   void OnUpdate() override;

@@ -174,7 +174,10 @@ void zt_ItemManager::Taken(Record& record, const platform::RpcInfo& info, bool p
   const platform::net::NetworkClient* c = client();
   if (c && info.senderActor == c->LocalActorNumber())
     if (platform::GameObject* object = record.object.get())
-      if (const auto* kit = object->GetComponent<zt_KitBase>()) kit->Give();
+      if (const auto* kit = object->GetComponent<zt_KitBase>()) {
+        ++takenByLocal;
+        kit->Give();
+      }
   // Only a take heard as it happens sounds; a newcomer replaying old ones hears nothing.
   if (record.object && record.object->activeSelf()) platform::PlayClipAtPoint(device(), PickSound, record.position);
   if (!placed && record.object) {

@@ -96,6 +96,8 @@ class zt_ItemManager : public zt_NetworkHelper, public zt_ManagedUpdate {
   zt_KitBase* FindDelivered(const zt_PickUpKey& key) const;
   std::vector<zt_KitBase*> OnGround() const;
   int PlacedCount() const { return static_cast<int>(placed_.size()); }
+  // Kits the room gave the local player.
+  int takenByLocal = 0;
 
   void Awake() override;
   void OnUpdate() override;

@@ -4,9 +4,12 @@
 #include "combat/gun_manager.h"
 #include "movement/chat_room.h"
 #include "movement/crosshair.h"
+#include "movement/touch_helper.h"
+#include "combat/item_manager.h"
 #include "movement/scoreboard.h"
 #include "platform/input/input.h"
 #include "tests/match/match_fixture.h"
+#include "tests/platform/net/record_round_trip.h"
 
 namespace hud_test {
 namespace {
@@ -350,6 +353,44 @@ TEST(LevelPreview, ReachedLevelsKeepTheirFillTheFirstUnreachedShowsProgressAndLa
   EXPECT_FLOAT_EQ(out[3].ProgressFill, 0.0f);
   EXPECT_EQ(out[1].NameText, "PRIVATE");
   EXPECT_EQ(out[1].XpText, "500XP");
+}
+
+}  // namespace
+}  // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+TEST(ChatMessage, CrossesTheWireUnchangedAndRefusesAnEmptyOrOverlongLineOrAnUnknownTarget) {
+  record_test::ExpectRoundTrip(zt_ChatMessage{"hello", 1});
+  record_test::ExpectEveryArgumentChecked(zt_ChatMessage{"hello", 0});
+  struct Case {
+    zt_ChatMessage message;
+    const char* field;
+  };
+  const Case cases[] = {{{"", 0}, "'text'"}, {{std::string(zt_ChatMessage::kMaxLength + 1, 'x'), 0}, "'text'"}, {{"hi", 2}, "'target'"}};
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(platform::net::DecodeArgs<zt_ChatMessage>(platform::net::EncodeArgs(c.message), error)) << c.field;
+    EXPECT_NE(error.find(c.field), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+TEST_F(HudTest, TheTouchKitButtonThrowsACallAndTheChatButtonOpensTheLine) {
+  Players(1, "FFA", {0});
+  On(0, [] { zt_TouchHelper::statics().OnKit.Fire(); });
+  EXPECT_EQ(On(0, [] { return zt_GameManager::Instance()->LocalPlayer->GetComponent<zt_ThrowKits>()->AmountOfKits; }), 2);
+  On(0, [] { zt_TouchHelper::statics().OnChatToggle.Fire(); });
+  EXPECT_TRUE(Chatting(0));
+  EXPECT_TRUE(Chat(0)->inputShown);
+  On(0, [] { zt_TouchHelper::statics().OnChatToggle.Fire(); });
+  EXPECT_FALSE(Chatting(0));
 }
 
 }  // namespace

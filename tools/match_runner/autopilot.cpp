@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
@@ -71,7 +72,23 @@ Autopilot::Aim Autopilot::Look() {
       best = &a;
     }
   }
-  if (!best) return aim;
+  // No enemy in sight: a kit when hurt, or a weapon lying close, is worth the walk.
+  auto steerTo = [&](const platform::Vec3& goal) {
+    aim = Aim{};
+    aim.hasTarget = true;
+    aim.distance = platform::Distance(goal, me.position());
+    platform::Vec3 toward = goal - me.position();
+    auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), goal);
+    if (path.corners.size() >= 2) toward = path.corners[1] - me.position();
+    toward.y = 0.f;
+    aim.moveDirection = platform::Normalized(toward);
+    aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(toward));
+  };
+  const std::optional<platform::Vec3> goal = PickUpGoal(me.root().gameObject());
+  if (!best) {
+    if (goal) steerTo(*goal);
+    return aim;
+  }
   const platform::Vec3 target = best->Actor->transform().position();
   aim.hasTarget = true;
   aim.distance = bestDistance;
@@ -98,6 +115,7 @@ Autopilot::Aim Autopilot::Look() {
   platform::Vec3 face = target - me.position();
   face.y = 0.f;
   aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(aim.inSight ? face : toward));
+  if (!aim.inSight && goal) steerTo(*goal);
   return aim;
 }
 
@@ -165,6 +183,8 @@ void Autopilot::Act() {
       return;
     }
     Drive(Look());
+    zt_GameManager* gm = zt_GameManager::Instance();
+    pickUpKeys_.Act(device_, gm && zt_GameManager::statics().isLocalAlive && gm->LocalActor.Actor ? gm->LocalActor.Actor.get() : nullptr);
   });
 }
 

@@ -25,6 +25,7 @@
 #include "tools/match_runner/autopilot.h"
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/end_screen.h"
+#include "tools/match_runner/game_scoreboard.h"
 #include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/replay_recorder.h"
 #include "tools/match_runner/replay_writer.h"
@@ -370,7 +371,8 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"win_bonus", bonus},
           {"end_screen", std::move(end)},
           {"players", PlayerRows(c)},
-          {"bots", BotTable(device(index))}};
+          {"bots", BotTable(device(index))},
+          {"scoreboard", GameScoreboard(device(index))}};
 }
 
 nlohmann::json MatchRun::FinalSummary(int index) {
