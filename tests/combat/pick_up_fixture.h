@@ -16,7 +16,7 @@ inline constexpr zt_PickUpKey kShotgun{0, 1};
 inline constexpr zt_PickUpKey kRifleSouth{0, 2};
 inline const platform::Vec3 kSniperAt{-30.f, 10.5f, -3.f};
 inline const platform::Vec3 kShotgunAt{0.f, 0.f, 4.f};
-inline const platform::Vec3 kRifleSouthAt{-12.f, 0.f, -24.f};
+inline const platform::Vec3 kRifleSouthAt{-15.f, 0.f, -69.f};
 inline constexpr int kLedgeMedKit = 0;
 inline const platform::Vec3 kLedgeMedKitAt{-30.f, 10.5f, 3.f};
 inline constexpr int kSouthAmmoKit = 2;

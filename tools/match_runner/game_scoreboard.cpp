@@ -66,7 +66,7 @@ void PrintGameScoreboard(const nlohmann::json& board, std::ostream& out) {
       name.erase(0, name.find_first_not_of(' '));
       if (row["bot"].get<bool>()) name += " (bot)";
       out << "  " << std::left << std::setw(24) << name << std::right << std::setw(7) << row["kills"].get<std::string>() << std::setw(8)
-          << row["deaths"].get<std::string>() << std::setw(8) << row["score"].get<std::string>() << std::setw(7) << row["level"].get<int>() << '\n';
+          << row["deaths"].get<std::string>() << std::setw(8) << row["score"].get<std::string>() << std::setw(7) << (row["level"].get<int>() < 0 ? std::string("-") : std::to_string(row["level"].get<int>())) << '\n';
     }
   }
   out << board["spectators"].get<int>() << " spectators\n";

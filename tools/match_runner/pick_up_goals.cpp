@@ -8,12 +8,13 @@
 #include "combat/player_health_manager.h"
 #include "match/ui_references.h"
 #include "platform/input/input.h"
+#include "platform/replication/network_bridge.h"
 
 namespace runner {
 namespace {
 
 constexpr float kKitSearch = 35.f;
-constexpr float kWeaponSearch = 14.f;
+constexpr float kWeaponSearch = 25.f;
 constexpr float kHurt = 0.6f;       // of the full health: look for a kit
 constexpr float kBadlyHurt = 0.35f;  // call an air drop
 
@@ -47,9 +48,13 @@ std::optional<platform::Vec3> PickUpGoal(platform::GameObject& me) {
         if (kit && kit->Kind() == zt_KitKind::Medical) consider(kit->transform().position(), kKitSearch);
     if (best) return best;
   }
+  auto* bridge = platform::NetworkBridge::Find(me.device());
+  const int localActor = bridge ? bridge->client().LocalActorNumber() : -1;
   if (zt_GunPickUpManager* pickUps = zt_GunPickUpManager::Instance())
     for (zt_GunPickUp* pickUp : pickUps->OnGround())
-      if (pickUp && pickUp->m_DetectMode == zt_GunPickUp::DetectMode::Trigger && pickUp->PickupOnCollide && !Carries(me, pickUp->GunID))
+      // Not the weapon it just put down for this one: that would be an endless swap.
+      if (pickUp && pickUp->m_DetectMode == zt_GunPickUp::DetectMode::Trigger && pickUp->PickupOnCollide && !Carries(me, pickUp->GunID) &&
+          pickUp->key.owner != localActor)
         consider(pickUp->transform().position(), kWeaponSearch);
   return best;
 }
