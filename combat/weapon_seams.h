@@ -51,6 +51,8 @@ class zt_IGunCrosshair {
   virtual void OnAim(bool aim) = 0;
   virtual void Show(bool show) = 0;
   virtual void SetBlock(bool block) = 0;
+  // The local player hurt somebody.
+  virtual void OnHit() {}
 };
 
 // The scene's pick-up manager: turns a dropped gun into a pick-up. `info` is [reserve in magazines,

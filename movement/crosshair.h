@@ -56,7 +56,7 @@ class zt_UCrosshair : public zt_ManagedBehaviour, public zt_ManagedUpdate, publi
   void Show(bool show) override;
   void SetBlock(bool block) override { Block = block; }
   void OnCrouch(bool crouch);
-  void OnHit();
+  void OnHit() override;
   void Reset();
 
   void Awake() override;

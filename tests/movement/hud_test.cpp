@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "account/level_checker.h"
+#include "combat/body_part.h"
 #include "combat/gun_manager.h"
+#include "combat/player_health_manager.h"
 #include "movement/chat_room.h"
 #include "movement/crosshair.h"
 #include "movement/touch_helper.h"
@@ -391,6 +393,31 @@ TEST_F(HudTest, TheTouchKitButtonThrowsACallAndTheChatButtonOpensTheLine) {
   EXPECT_TRUE(Chat(0)->inputShown);
   On(0, [] { zt_TouchHelper::statics().OnChatToggle.Fire(); });
   EXPECT_FALSE(Chatting(0));
+}
+
+}  // namespace
+}  // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+TEST_F(HudTest, HurtingAnotherPlayerFlashesTheHitMarkerOnTheShootersScreenOnly) {
+  Players(2, "FFA", {0, 0});
+  sim.RunFor(3.0);  // past the spawn protection
+  const int victim = client(1).LocalActorNumber();
+  On(0, [&] {
+    for (auto* h : device(0).scene().FindObjectsOfType<zt_PlayerHealthManager>())
+      if (h->networkView() && h->networkView()->ownerActor() == victim && h->BodyManager)
+        for (const BodyHitBox& box : h->BodyManager->HitBoxs)
+          if (box.collider) {
+            box.collider->gameObject().GetComponent<zt_BodyPart>()->GetDamage(10.f, "p0", DamageCause::Player, platform::Vec3(0.f), 0);
+            return;
+          }
+    ADD_FAILURE() << "no copy of the victim";
+  });
+  sim.RunFor(0.1);
+  EXPECT_GT(Cross(0)->hitAlpha, 0.f);
+  EXPECT_EQ(Cross(1)->hitAlpha, 0.f);
 }
 
 }  // namespace
