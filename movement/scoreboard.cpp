@@ -8,6 +8,8 @@
 #include "match/game_data.h"
 #include "match/game_texts.h"
 #include "match/network_callbacks.h"
+#include "match/room_menu.h"
+#include "platform/input/input.h"
 #include "match/text_case.h"
 #include "platform/core/device.h"
 #include "platform/text/format_text.h"
@@ -52,6 +54,13 @@ void zt_UIScoreboard::OnDisable() {
 void zt_UIScoreboard::OnDestroy() {
   zt_NetworkHelper::OnDestroy();
   Unsubscribe();
+}
+
+void zt_UIScoreboard::OnUpdate() {
+  const zt_RoomMenu* menu = zt_RoomMenu::Instance();
+  if (isOnlyMenuActive() || (menu && menu->isFinish)) return;
+  const platform::Input& input = platform::Input::Current();
+  if (input.GetKeyDown(ScoreboardKey) || input.GetKeyUp(ScoreboardKey)) ShowScoreboard(!isScoreboardActive());
 }
 
 void zt_UIScoreboard::Subscribe() {

@@ -13,6 +13,7 @@
 #include "match/match_enums.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
+#include "platform/input/key_code.h"
 
 struct BotsStats;
 class zt_UIScoreboard;
@@ -38,11 +39,13 @@ class zt_PlayerScoreboardUI {
   int score_ = 0;
 };
 
-class zt_UIScoreboard : public zt_NetworkHelper {
+class zt_UIScoreboard : public zt_NetworkHelper, public zt_ManagedUpdate {
  public:
   enum class RoomMenuState : int { Scoreboard = 0, Options = 1, Full = 2, Hidde = 3, Init = 4 };
 
   RoomMenuState State = RoomMenuState::Init;
+  // Held, it shows the board; released, it hides it again.
+  platform::KeyCode ScoreboardKey = platform::KeyCode::N;
   bool scoreboardShown = false;
   bool optionsShown = false;
   bool menuBarsShown = false;
@@ -82,6 +85,7 @@ class zt_UIScoreboard : public zt_NetworkHelper {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void OnUpdate() override;
 
  private:
   bool OneTeam();

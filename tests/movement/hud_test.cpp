@@ -422,3 +422,24 @@ TEST_F(HudTest, HurtingAnotherPlayerFlashesTheHitMarkerOnTheShootersScreenOnly) 
 
 }  // namespace
 }  // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+TEST_F(HudTest, HoldingTheScoreboardKeyShowsTheBoardForExactlyAsLongAsItIsHeld) {
+  Players(1, "FFA", {0});
+  zt_UIScoreboard* board = Board(0);
+  On(0, [&] { platform::Input::Of(device(0)).PressKey(KeyCode::N); });
+  sim.Step();
+  EXPECT_TRUE(board->scoreboardShown);
+  EXPECT_TRUE(board->isScoreboardActive());
+  sim.RunFor(2.0);
+  EXPECT_TRUE(board->scoreboardShown);
+  On(0, [&] { platform::Input::Of(device(0)).ReleaseKey(KeyCode::N); });
+  sim.Step();
+  EXPECT_FALSE(board->scoreboardShown);
+  EXPECT_EQ(board->State, zt_UIScoreboard::RoomMenuState::Hidde);
+}
+
+}  // namespace
+}  // namespace hud_test
