@@ -10,6 +10,8 @@ find_package(CLI11 REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# UDP for the socket link to a relay and the relay itself.
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 if(ZT_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -24,6 +24,10 @@ bool IsValidEmail(std::string_view email);
 // True when the lower-cased name contains any lower-cased word of the list.
 bool ContainsFilteredWord(std::string_view name, const std::vector<std::string>& words);
 
+// Well-formed UTF-8: no stray continuation byte, no truncated, overlong or surrogate sequence,
+// nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
 // Length of a text in characters (UTF-8 code points), as a user counts them.
 std::size_t CharacterCount(std::string_view text);
 

@@ -98,6 +98,9 @@ AccountService::AccountService(const ServerConfig& config, AccountStore& store, 
       outbox_(outbox),
       hasher_(config.password_cost),
       limiter_(store, config.sign_in_limits),
+      rates_(store, std::max({config.request_limits.sign_in_window_seconds,
+                              config.request_limits.registration_window_seconds,
+                              config.request_limits.reset_mail_window_seconds})),
       dummy_hash_(hasher_.Hash(NewToken())),
       public_url_(config.public_url) {}
 
@@ -227,7 +230,7 @@ std::string AccountService::Login(const Fields& f, const ScriptRequest& request)
   }
   if (!account->verified) Refuse(LoginErrorCode::NotActive);
   limiter_.ClearPair(account->login, address);
-  rates_.Record(rate_key, limits.sign_in_window_seconds, now);
+  rates_.Record(rate_key, now);
 
   const std::string token = NewToken();
   store_.CreateSession(TokenDigest(token), account->id, now, config_.sessions_per_account);
@@ -319,7 +322,7 @@ std::string AccountService::Register(const Fields& f, const ScriptRequest& reque
   });
   switch (result) {
     case AccountStore::CreateResult::Created:
-      rates_.Record(rate_key, limits.registration_window_seconds, now);
+      rates_.Record(rate_key, now);
       return std::string(protocol::kMarkerSuccess);
     case AccountStore::CreateResult::LoginTaken: Refuse(LoginErrorCode::UserAlreadyRegister);
     case AccountStore::CreateResult::EmailTaken: Refuse(LoginErrorCode::EmailExist);
@@ -380,8 +383,8 @@ std::string AccountService::ResetPassword(const Fields& f, const ScriptRequest& 
       store_.DropResetKey(account->id);
       Refuse(LoginErrorCode::EmailNotSend);
     }
-    rates_.Record(account_key, limits.reset_mail_window_seconds, now);
-    rates_.Record(address_key, limits.reset_mail_window_seconds, now);
+    rates_.Record(account_key, now);
+    rates_.Record(address_key, now);
     return std::string(protocol::kMarkerSuccess);
   }
   const std::string_view password = f.Required("password");

@@ -52,6 +52,12 @@ AccountStore::CreateResult AccountStore::Create(const Account& account, bool uni
     if (taken.Bind(1, account.login).Step()) return CreateResult::LoginTaken;
   }
   if (unique_email && !account.email.empty()) {
+    if (db_.Postgres()) {
+      // Servers sharing the database would each find the address free and both insert it; the
+      // lock makes the second wait for the first's commit, which its check then sees.
+      Statement email_lock(db_, "SELECT pg_advisory_xact_lock(hashtext('account e-mail ' || lower(?1)))");
+      email_lock.Bind(1, account.email).Run();
+    }
     Statement taken(db_, db_.Sql("SELECT 1 FROM accounts WHERE email = ?1 COLLATE NOCASE",
                                  "SELECT 1 FROM accounts WHERE lower(email) = lower(?1)"));
     if (taken.Bind(1, account.email).Step()) return CreateResult::EmailTaken;
@@ -411,6 +417,23 @@ bool AccountStore::SignInLocked(std::string_view login, std::string_view address
   Statement find(db_,
                  "SELECT 1 FROM sign_in_locks WHERE address = ?2 AND login IN (?1, '') AND locked_until > ?3");
   return find.Bind(1, login).Bind(2, address).Bind(3, now).Step();
+}
+
+std::int64_t AccountStore::CountRateEvents(std::string_view key, std::int64_t since) {
+  std::lock_guard lock(mutex_);
+  Statement count(db_, "SELECT COUNT(*) FROM rate_events WHERE rate_key = ?1 AND happened_at > ?2");
+  return count.Bind(1, key).Bind(2, since).Step() ? count.Int(0) : 0;
+}
+
+void AccountStore::RecordRateEvent(std::string_view key, std::int64_t now, std::int64_t forget_before) {
+  std::lock_guard lock(mutex_);
+  db_.SetDurability(Database::Durability::Normal);
+  Database::Transaction tx(db_);
+  Statement sweep(db_, "DELETE FROM rate_events WHERE happened_at <= ?1");
+  sweep.Bind(1, forget_before).Run();
+  Statement insert(db_, "INSERT INTO rate_events (rate_key, happened_at) VALUES (?1, ?2)");
+  insert.Bind(1, key).Bind(2, now).Run();
+  tx.Commit();
 }
 
 bool AccountStore::AddressLocked(std::string_view address, std::int64_t now) {

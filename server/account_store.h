@@ -134,6 +134,12 @@ class AccountStore {
                            const SignInLimits& limits);
   void ClearSignInFailures(std::string_view login, std::optional<std::string_view> address);
 
+  // Events of one key (sign-ins, registrations, reset mails of an address or an account), kept in
+  // the database so that every server on it counts them together.
+  std::int64_t CountRateEvents(std::string_view key, std::int64_t since);
+  // Also forgets every event of any key older than `forget_before`.
+  void RecordRateEvent(std::string_view key, std::int64_t now, std::int64_t forget_before);
+
   // A write that must reach the disk; false when the database does not take it.
   bool HealthCheck(std::int64_t now);
 

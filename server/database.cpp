@@ -96,6 +96,14 @@ CREATE TABLE health (
   checked_at INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE rate_events (
+  rate_key    TEXT NOT NULL,
+  happened_at INTEGER NOT NULL
+);
+CREATE INDEX rate_events_key ON rate_events (rate_key, happened_at);
+CREATE INDEX rate_events_time ON rate_events (happened_at);
+)sql",
 };
 
 // The same steps in PostgreSQL's words: its integers are 64 bits only as BIGINT, bytes are

@@ -63,7 +63,7 @@ class Statement {
 // a "postgresql://" address, which several servers may share.
 class Database {
  public:
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
   enum class Engine { Sqlite, Postgres };
   static bool IsPostgresAddress(std::string_view target);
 

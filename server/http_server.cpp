@@ -2,6 +2,7 @@
 
 #include "server/http_form.h"
 #include "protocol/requests.h"
+#include "protocol/validation.h"
 #include "server/service_texts.h"
 #include "server/worker_pool.h"
 
@@ -362,6 +363,17 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     }
     if (StartsWithNoCase(View(req[http::field::content_type]), "application/x-www-form-urlencoded")) {
       AppendFormFields(req.body(), fields);
+    }
+    // Every text the service stores or compares is UTF-8; the databases differ on anything else
+    // (one keeps the bytes, the other refuses the statement), so it is refused here alike.
+    for (const auto& [name, value] : fields) {
+      if (protocol::IsValidUtf8(name) && protocol::IsValidUtf8(value)) continue;
+      server_.metrics.CountRefusal(Refusal::BadRequest);
+      std::string shown = name.substr(0, 64);
+      for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+      }
+      return Send(Refused(http::status::bad_request, std::string(texts::kNotUtf8) + shown));
     }
     ScriptRequest request;
     request.script = *script_;

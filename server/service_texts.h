@@ -41,6 +41,8 @@ inline constexpr std::string_view kSelfBanAuthor = "Anti-Cheat";
 // Answers of the HTTP layer, given before any script runs.
 inline constexpr std::string_view kBusy = "The service is busy, please try again in a moment";
 inline constexpr std::string_view kBadRequest = "Bad request";
+// Followed by the field's name.
+inline constexpr std::string_view kNotUtf8 = "Bad request: this field is not UTF-8 text: ";
 inline constexpr std::string_view kRequestTimeout = "Request timeout: the request did not arrive in time";
 inline constexpr std::string_view kHeadersTooLarge = "Request header fields too large or too many";
 inline constexpr std::string_view kBodyTooLarge = "Request body too large";

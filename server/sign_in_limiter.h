@@ -4,11 +4,8 @@
 #include "server/config.h"
 
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace server {
 
@@ -35,20 +32,23 @@ class SignInLimiter {
   SignInLimits limits_;
 };
 
-// Events per key inside a sliding window, in memory: sign-ins, registrations and reset mails
-// asked for by one address or for one account.
+// Events per key inside a sliding window: sign-ins, registrations and reset mails asked for by
+// one address or for one account. Kept in the database, so that every server on it counts them
+// together.
 class RateLimiter {
  public:
+  // `longest_window` is the longest window any key is counted over: what is older is forgotten.
+  RateLimiter(AccountStore& store, std::int64_t longest_window) : store_(store), longest_window_(longest_window) {}
+
   // True when one more event of `key` stays within `limit` per `window` seconds.
-  bool Allows(std::string_view key, int limit, std::int64_t window, std::int64_t now);
-  void Record(std::string_view key, std::int64_t window, std::int64_t now);
+  bool Allows(std::string_view key, int limit, std::int64_t window, std::int64_t now) {
+    return limit > 0 && store_.CountRateEvents(key, now - window) < limit;
+  }
+  void Record(std::string_view key, std::int64_t now) { store_.RecordRateEvent(key, now, now - longest_window_); }
 
  private:
-  void Sweep(std::int64_t now);
-
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::deque<std::int64_t>> events_;
-  std::int64_t longest_window_ = 0;
+  AccountStore& store_;
+  std::int64_t longest_window_;
 };
 
 }  // namespace server

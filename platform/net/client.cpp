@@ -4,17 +4,18 @@
 #include <cmath>
 
 #include "platform/net/protocol.h"
-#include "platform/net/service_core.h"
 
 namespace platform::net {
 
-NetworkClient::NetworkClient(NetworkService& service)
-    : service_(service), id_(service.Core().Register()), localRecord_(std::make_shared<PlayerRecord>()) {
+NetworkClient::NetworkClient(NetworkService& service) : NetworkClient(MakeServiceLink(service)) {}
+
+NetworkClient::NetworkClient(std::unique_ptr<ClientLink> link)
+    : link_(std::move(link)), id_(link_->Id()), localRecord_(std::make_shared<PlayerRecord>()) {
   localRecord_->isLocal = true;
   localRecord_->inRoom = false;
 }
 
-NetworkClient::~NetworkClient() { service_.Core().Unregister(id_); }
+NetworkClient::~NetworkClient() = default;
 
 double NetworkClient::SerializationInterval() const {
   return settings_.serializationRate > 0 ? 1.0 / settings_.serializationRate : 0.0;
@@ -42,15 +43,15 @@ bool NetworkClient::Send(Value message, bool reliable) {
   const auto kind = static_cast<MessageKind>(message.AsList().front().AsByte());
   Bytes bytes;
   try {
-    bytes = Encode(message, service_.Settings().limits);
+    bytes = Encode(message, link_->Limits());
   } catch (const EncodeError& e) {
     return Fail(std::string(ToString(kind)) + ": the payload cannot be sent: " + e.what());
   }
-  service_.Core().Submit(id_, kind, std::move(bytes), reliable);
+  link_->Submit(kind, std::move(bytes), reliable);
   return true;
 }
 
-TrafficCounters NetworkClient::Traffic() const { return service_.Traffic(id_); }
+TrafficCounters NetworkClient::Traffic() const { return link_->Traffic(); }
 
 // --- connection ---
 
@@ -68,7 +69,7 @@ bool NetworkClient::Connect(const ConnectSettings& settings) {
     return false;
   }
   state_ = ClientState::Connecting;
-  connectSentAt_ = service_.Now();
+  connectSentAt_ = link_->Now();
   return true;
 }
 
@@ -97,11 +98,11 @@ void NetworkClient::SetNickname(const std::string& nickname) {
 
 int NetworkClient::RoundTripTimeMs() const { return static_cast<int>(std::lround(rtt_ * 1000.0)); }
 
-double NetworkClient::ServerTime() const { return service_.Now() + clockOffset_; }
+double NetworkClient::ServerTime() const { return link_->Now() + clockOffset_; }
 
 void NetworkClient::MaybePing() {
   if (!IsConnected() || settings_.pingInterval <= 0) return;
-  const double now = service_.Now();
+  const double now = link_->Now();
   if (now - lastPingAt_ < settings_.pingInterval) return;
   lastPingAt_ = now;
   Send(MessageWriter(MessageKind::Ping).Add(now).Build());

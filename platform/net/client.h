@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/net/callbacks.h"
+#include "platform/net/client_link.h"
 #include "platform/net/client_messages.h"
 #include "platform/net/room_view.h"
 #include "platform/net/service.h"
@@ -47,11 +48,12 @@ struct ViewRecord {
   std::string templateName;
 };
 
-struct Delivery;
-
 class NetworkClient {
  public:
+  // In process, on the service stand-in.
   explicit NetworkClient(NetworkService& service);
+  // On any link, such as a socket to a relay.
+  explicit NetworkClient(std::unique_ptr<ClientLink> link);
   ~NetworkClient();
   NetworkClient(const NetworkClient&) = delete;
   NetworkClient& operator=(const NetworkClient&) = delete;
@@ -216,7 +218,7 @@ class NetworkClient {
   int InstantiateImpl(const std::string& templateName, glm::vec3 position, glm::quat rotation, const Value& data,
                       bool scene);
 
-  NetworkService& service_;
+  std::unique_ptr<ClientLink> link_;
   ClientId id_;
   ClientSettings settings_;
   ClientState state_ = ClientState::Disconnected;

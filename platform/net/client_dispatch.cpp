@@ -2,7 +2,6 @@
 // handler, which applies it to the local cache and tells the listeners.
 #include "platform/net/client.h"
 #include "platform/net/protocol.h"
-#include "platform/net/service_core.h"
 
 namespace platform::net {
 namespace {
@@ -20,13 +19,13 @@ void NetworkClient::Dispatch() {
   } reset{dispatching_};
   MaybePing();
   Delivery delivery;
-  while (!paused_ && service_.Core().PopDue(id_, delivery)) Handle(delivery);
+  while (!paused_ && link_->PopDue(delivery)) Handle(delivery);
 }
 
 void NetworkClient::Handle(const Delivery& delivery) {
   Value message;
   std::string error;
-  if (!TryDecode(*delivery.bytes, message, &error, service_.Settings().limits)) {
+  if (!TryDecode(*delivery.bytes, message, &error, link_->Limits())) {
     lastError_ = std::string("dropped a malformed ") + ToString(delivery.kind) + " message: " + error;
     return;
   }

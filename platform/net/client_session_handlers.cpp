@@ -8,7 +8,7 @@ void NetworkClient::HandleDisconnected(const DisconnectedMessage& m) {
 }
 
 void NetworkClient::HandleConnectedToMaster(const ConnectedToMasterMessage& m) {
-  const double now = service_.Now();
+  const double now = link_->Now();
   localRecord_->userId = m.userId;
   rtt_ = now - connectSentAt_;
   // The reply left the service half a round trip ago, as far as this client can tell.
@@ -19,7 +19,7 @@ void NetworkClient::HandleConnectedToMaster(const ConnectedToMasterMessage& m) {
 }
 
 void NetworkClient::HandlePong(const PongMessage& m) {
-  const double sample = service_.Now() - m.pingSentAt;
+  const double sample = link_->Now() - m.pingSentAt;
   rtt_ = rtt_ <= 0 ? sample : 0.875 * rtt_ + 0.125 * sample;
 }
 

@@ -24,6 +24,9 @@ struct ServiceSettings {
   LinkWeather defaultWeather{};
   // Limits of one message, both ways.
   CodecLimits limits{};
+  // Rooms open at once over every cluster, and players one room may hold; 0: no limit.
+  int maxRooms = 0;
+  int maxPlayersPerRoom = 0;
 };
 
 // One transmission, as the traffic log sees it. A lost one has lost = true and never arrives.

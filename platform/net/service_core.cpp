@@ -109,7 +109,7 @@ void ServiceCore::Deliver(ClientId to, MessageKind kind, const SharedBytes& byte
     link->traffic.messagesLost++;
     return;
   }
-  link->inbox.push_back(Delivery{*outcome.arrival, kind, bytes});
+  link->inbox.push_back(Delivery{*outcome.arrival, kind, bytes, reliable});
 }
 
 bool ServiceCore::PopDue(ClientId client, Delivery& out) {
@@ -295,6 +295,19 @@ void ServiceCore::HandleCreateRoom(Link& link, MessageReader& msg, double time) 
   if (link.room) return fail(ErrorCode::InvalidRequest, "already in room '" + link.room->Name() + "'");
   if (options.maxPlayers < 0) return fail(ErrorCode::InvalidRequest, "maximum players must not be negative");
   if (options.emptyRoomTtl < 0) return fail(ErrorCode::InvalidRequest, "an empty room's time to live must not be negative");
+  if (const int cap = settings_.maxPlayersPerRoom; cap > 0) {
+    if (options.maxPlayers > cap) {
+      return fail(ErrorCode::InvalidRequest, "this service holds at most " + std::to_string(cap) + " players in a room");
+    }
+    if (options.maxPlayers == 0) options.maxPlayers = cap;
+  }
+  if (settings_.maxRooms > 0) {
+    std::size_t open = 0;
+    for (const auto& [id, c] : clusters_) open += c.rooms.size();
+    if (open >= static_cast<std::size_t>(settings_.maxRooms)) {
+      return fail(ErrorCode::NotAllowed, "this service holds its most rooms (" + std::to_string(settings_.maxRooms) + ")");
+    }
+  }
   Cluster& cluster = clusters_[link.cluster];
   if (name.empty()) {
     do name = "room-" + std::to_string(nextRoomSerial_++);

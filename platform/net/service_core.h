@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/client_link.h"
 #include "platform/net/room.h"
 #include "platform/net/service.h"
 #include "platform/net/weather.h"
 
 namespace platform::net {
-
-struct Delivery {
-  double time = 0;
-  MessageKind kind{};
-  SharedBytes bytes;
-};
 
 class ServiceCore final : public RoomHost {
  public:

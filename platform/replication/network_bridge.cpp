@@ -4,7 +4,11 @@
 
 namespace platform {
 
-NetworkBridge::NetworkBridge(Device& device, net::NetworkService& service) : device_(device), client_(service) {
+NetworkBridge::NetworkBridge(Device& device, net::NetworkService& service)
+    : NetworkBridge(device, net::MakeServiceLink(service)) {}
+
+NetworkBridge::NetworkBridge(Device& device, std::unique_ptr<net::ClientLink> link)
+    : device_(device), client_(std::move(link)) {
   client_.AddListener(this);
   device_.OnSceneLoaded([this](const std::string&) { sceneViewSerial_ = 0; });
 }

@@ -17,6 +17,7 @@ namespace platform {
 class NetworkBridge final : public DeviceService, private net::NetworkCallbacks {
  public:
   NetworkBridge(Device& device, net::NetworkService& service);
+  NetworkBridge(Device& device, std::unique_ptr<net::ClientLink> link);
   ~NetworkBridge() override;
 
   // The bridge of the running device; throws std::logic_error when it has none.

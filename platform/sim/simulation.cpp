@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace platform {
 
@@ -18,7 +19,11 @@ Device& Simulation::AddDevice(const std::string& name, const std::function<void(
   const std::uint64_t seed = options_.seed * 1000003ull + devices_.size() + 1;
   devices_.push_back(std::make_unique<Device>(DeviceOptions{.name = name, .seed = seed, .dataDir = options_.dataDir, .echoLog = options_.echoLogs}));
   Device& device = *devices_.back();
-  device.Install(std::make_unique<NetworkBridge>(device, service_));
+  if (options_.links) {
+    device.Install(std::make_unique<NetworkBridge>(device, options_.links(name)));
+  } else {
+    device.Install(std::make_unique<NetworkBridge>(device, service_));
+  }
   if (setup) device.Run([&] { setup(device); });
   return device;
 }
@@ -31,6 +36,10 @@ void Simulation::Step() {
   ++frames_;
   // Whole frames from the start, so a long run does not drift.
   now_ = static_cast<double>(frames_) * options_.frameTime;
+  if (options_.wallClockPace > 0) {
+    std::this_thread::sleep_until(started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(now_ / options_.wallClockPace)));
+  }
   service_.Advance(now_);
   for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->Tick(options_.frameTime);
 }

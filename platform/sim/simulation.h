@@ -2,6 +2,7 @@
 // A small world for tests and tools: one networking service and N devices advanced in lockstep with
 // a fixed frame time. Every step moves the service clock first, then ticks each device in the order
 // they were added, so the same seed and the same script give the same run.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/device.h"
+#include "platform/net/client_link.h"
 #include "platform/net/service.h"
 #include "platform/replication/network_bridge.h"
 
@@ -20,6 +22,11 @@ struct SimulationOptions {
   net::LinkWeather weather{};
   std::filesystem::path dataDir;  // empty: the device default
   bool echoLogs = false;
+  // The link of each new device to a networking service; empty: the simulation's own stand-in.
+  std::function<std::unique_ptr<net::ClientLink>(const std::string& deviceName)> links;
+  // Above 0, Step waits so that simulated time runs this many times faster than the wall clock:
+  // devices whose links reach a relay keep pace with its clock.
+  double wallClockPace = 0;
 };
 
 class Simulation {
@@ -54,6 +61,7 @@ class Simulation {
   std::vector<std::unique_ptr<Device>> devices_;
   double now_ = 0.0;
   std::int64_t frames_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace platform

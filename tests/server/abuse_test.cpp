@@ -89,6 +89,15 @@ TEST_F(AbuseTest, SuccessfulSignInsPerAddressAreLimited) {
   EXPECT_TRUE(protocol::ParseSignInReply(LoginFrom("198.51.100.2", "alice", "secret1")));
 }
 
+TEST_F(AbuseTest, RateCountsSurviveARestart) {
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(protocol::ParseSignInReply(LoginFrom("198.51.100.2", "alice", "secret1"))) << i;
+  server_.reset();
+  StartServer(Configure());
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(protocol::ParseSignInReply(LoginFrom("198.51.100.2", "alice", "secret1"))) << i;
+  EXPECT_EQ(LoginFrom("198.51.100.2", "alice", "secret1"), texts::kTooManyRequests)
+      << "the sign-ins before the restart still count";
+}
+
 TEST_F(AbuseTest, SessionsPerAccountAreCapped) {
   std::vector<std::string> sessions = {alice_.session};
   for (int i = 0; i < 4; ++i) {

@@ -152,6 +152,30 @@ TEST_F(HttpMethodTest, ChangesAreRefusedUnlessPosted) {
   EXPECT_EQ(head->body, "");
 }
 
+// The two databases would disagree on bytes that are not UTF-8 (one keeps them, the other
+// refuses the statement), so the HTTP layer refuses them for both, naming the field.
+TEST_F(HttpMethodTest, TextThatIsNotUtf8IsRefusedNamingTheField) {
+  auto form = protocol::SaveStatisticsForm("alice", 50, 1, 900, alice_.session, kKey);
+  form.emplace_back("nick", "Al\xFF" "ce");
+  auto res = client_->Post("/zt_DataBase.php", protocol::EncodeForm(form), "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(res->body, std::string(texts::kNotUtf8) + "nick");
+  auto bad_name = client_->Post("/zt_DataBase.php", "n%C3%28ck=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(bad_name);
+  EXPECT_EQ(bad_name->status, 400);
+  EXPECT_EQ(bad_name->body, std::string(texts::kNotUtf8) + "n?(ck");
+  EXPECT_EQ(SignIn("alice", "secret1").kills, 0) << "nothing of the refused save was stored";
+
+  // Well-formed text of any script goes through on either database.
+  auto good = client_->Post("/zt_DataBase.php",
+                            protocol::EncodeForm(protocol::SaveStatisticsForm("alice", 7, 1, 90, alice_.session, kKey)),
+                            "application/x-www-form-urlencoded");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->status, 200);
+  EXPECT_EQ(SignIn("alice", "secret1").kills, 7);
+}
+
 TEST_F(HttpMethodTest, KeptAliveConnectionServesSeveralRequestsAndContinueIsHonoured) {
   RawConnection c(server_->Port());
   const std::string body = protocol::EncodeForm(protocol::SaveStatisticsForm("alice", 3, 2, 1, alice_.session, kKey));

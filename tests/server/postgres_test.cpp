@@ -117,6 +117,42 @@ TEST_F(PostgresTest, OneLoginRegisteredOnBothServersAtOnceIsTakenOnce) {
   EXPECT_EQ(replies, (std::array<std::string, 2>{"3", "success"}));
 }
 
+TEST_F(PostgresTest, SignInsOfOneAddressAreCountedTogetherByBothServers) {
+  Account("alice");
+  const ServerConfig defaults;
+  const int limit = defaults.request_limits.sign_ins_per_address;
+  for (int i = 0; i < limit; ++i) {
+    EXPECT_TRUE(protocol::ParseSignInReply(
+        Post(i % 2, protocol::kScriptLogin, protocol::LoginForm("alice", "secret1"), "203.0.113.20")))
+        << i;
+  }
+  for (int server = 0; server < 2; ++server) {
+    EXPECT_EQ(Post(server, protocol::kScriptLogin, protocol::LoginForm("alice", "secret1"), "203.0.113.20"),
+              texts::kTooManyRequests)
+        << server;
+  }
+}
+
+TEST_F(PostgresTest, OneEmailRegisteredOnBothServersAtOnceIsTakenOnce) {
+  const std::string email_taken = std::to_string(static_cast<int>(protocol::LoginErrorCode::EmailExist));
+  for (int round = 0; round < 5; ++round) {
+    std::array<protocol::Registration, 2> r;
+    for (int i = 0; i < 2; ++i) {
+      r[i].login = "twin" + std::to_string(round) + "x" + std::to_string(i);
+      r[i].nick = "Twin" + std::to_string(round) + "N" + std::to_string(i);
+      r[i].password = "secret1";
+      r[i].email = "Twin" + std::to_string(round) + "@mail.example.org";
+    }
+    r[1].email = "twin" + std::to_string(round) + "@MAIL.example.org";  // the same address, other case
+    std::array<std::string, 2> replies;
+    std::thread other([&] { replies[1] = Post(1, protocol::kScriptRegister, protocol::RegisterForm(r[1], kKey), "198.51.100.2"); });
+    replies[0] = Post(0, protocol::kScriptRegister, protocol::RegisterForm(r[0], kKey), "198.51.100.3");
+    other.join();
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies, (std::array<std::string, 2>{email_taken, "success"})) << round;
+  }
+}
+
 TEST_F(PostgresTest, StaffCommandReachesTheSharedDatabase) {
   Account("alice");
   ASSERT_TRUE(SetAccountStatus(database_, "alice", protocol::AccountStatus::Admin));

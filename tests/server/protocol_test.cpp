@@ -189,6 +189,30 @@ TEST(ValidationTest, NamesAndAddresses) {
   EXPECT_FALSE(IsValidEmail(std::string(300, 'a') + "@b.de"));
 }
 
+TEST(ValidationTest, Utf8IsWellFormed) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"plain", true},
+      {"J\xC3\xB6rg", true},
+      {"\xE2\x82\xAC and \xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF, the last one
+      {"\xC3", false},                // cut short
+      {"\xE2\x82", false},
+      {"\x80", false},                // continuation without a lead
+      {"\xC0\xAF", false},            // overlong "/"
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},        // a surrogate
+      {"\xF4\x90\x80\x80", false},    // above U+10FFFF
+      {"\xFF", false},
+      {"ok\xC3(", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
+}
+
 TEST(ValidationTest, FilteredWordsIgnoreCase) {
   EXPECT_TRUE(ContainsFilteredWord("xxBadWordxx", {"other", "BADWORD"}));
   EXPECT_FALSE(ContainsFilteredWord("clean", {"badword"}));

@@ -20,6 +20,7 @@
 #include "match/properties_keys.h"
 #include "match/score_modes.h"
 #include "match/ui_references.h"
+#include "platform/net/socket_link.h"
 #include "platform/sim/simulation.h"
 #include "runtime/event_handler.h"
 #include "tools/match_runner/autopilot.h"
@@ -27,6 +28,7 @@
 #include "tools/match_runner/end_screen.h"
 #include "tools/match_runner/game_scoreboard.h"
 #include "tools/match_runner/match_plan.h"
+#include "tools/match_runner/relay_match.h"
 #include "tools/match_runner/replay_recorder.h"
 #include "tools/match_runner/replay_writer.h"
 #include "tools/match_runner/runner_script.h"
@@ -87,21 +89,36 @@ struct Seat {
   double rereadAt = 0.0;
 };
 
+platform::SimulationOptions SimulationFor(const RunnerOptions& o) {
+  platform::SimulationOptions s{.seed = o.seed,
+                                .frameTime = o.frameTime,
+                                .weather = {.latency = o.latencyMs / 1000.0, .jitter = o.jitterMs / 1000.0, .loss = o.loss},
+                                .dataDir = DataDir()};
+  if (!o.relay.empty()) {
+    // Over a relay the devices keep the pace of its clock, the wall clock.
+    const auto colon = o.relay.rfind(':');
+    const platform::net::SocketLinkSettings link{.host = o.relay.substr(0, colon), .port = std::stoi(o.relay.substr(colon + 1))};
+    s.links = [link](const std::string&) { return platform::net::ConnectSocketLink(link); };
+    s.wallClockPace = 1.0;
+  }
+  return s;
+}
+
 class MatchRun {
  public:
   MatchRun(const RunnerOptions& options, std::ostream* progress)
       : o_(options),
         progress_(progress),
-        sim_(platform::SimulationOptions{.seed = options.seed,
-                                         .frameTime = options.frameTime,
-                                         .weather = {.latency = options.latencyMs / 1000.0, .jitter = options.jitterMs / 1000.0, .loss = options.loss},
-                                         .dataDir = DataDir()}),
+        sim_(SimulationFor(options)),
+        roomName_(options.relay.empty() ? std::string(kRoomName) : std::string(kRoomName) + "-" + std::to_string(options.seed)),
         script_(options.moves, options.players),
         seats_(static_cast<std::size_t>(options.players)) {}
 
   MatchResult Play();
 
  private:
+  bool Local(int index) const { return o_.RunsDevice(index); }
+  int FirstLocal() const { return o_.firstDevice; }
   void AddPlayers();
   void Observe(int index);
   void EnterMatch();
@@ -130,6 +147,7 @@ class MatchRun {
   RunnerOptions o_;
   std::ostream* progress_;
   platform::Simulation sim_;
+  std::string roomName_;
   RunnerScript script_;
   std::vector<ScriptedMove> waiting_;  // joins due while their device was not ready to ask
   std::vector<Seat> seats_;
@@ -143,13 +161,19 @@ class MatchRun {
 
 void MatchRun::AddPlayers() {
   for (int i = 0; i < o_.players; ++i) {
+    if (!Local(i)) {
+      // Played by another process; it meets this one's devices through the relay.
+      devices_.push_back(nullptr);
+      pilots_.push_back(nullptr);
+      continue;
+    }
     const std::string nickname = NicknameOf(i);
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
       SetUpMatchDevice(dev);
       InstallRecordingAccount(dev);
     });
     devices_.push_back(&d);
-    if (i == 0) {
+    if (i == FirstLocal()) {
       const zt_GameData* data = d.Run([] { return zt_GameData::Instance(); });
       if (!data) {
         const auto& lines = d.log().Lines();
@@ -187,21 +211,34 @@ void MatchRun::Observe(int index) {
 void MatchRun::EnterMatch() {
   if (!sim_.RunUntil([&] {
         for (int i = 0; i < o_.players; ++i)
-          if (!client(i).IsConnectedAndReady()) return false;
+          if (Local(i) && !client(i).IsConnectedAndReady()) return false;
         return true;
       }, 10.0))
     throw std::runtime_error("the devices could not connect to the networking service");
   const int creator = script_.Creator();
-  client(creator).CreateRoom(kRoomName, RoomFor(o_, plan_));
-  if (!sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
-    throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"");
-  seat(creator).presence = Presence::InRoom;
-  seat(creator).everIn = true;
+  if (Local(creator)) {
+    client(creator).CreateRoom(roomName_, RoomFor(o_, plan_));
+    if (!sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(creator)]->InMap(); }, 10.0))
+      throw std::runtime_error("device " + std::to_string(creator) + " could not create the room and load \"" + plan_.sceneName + "\"");
+    seat(creator).presence = Presence::InRoom;
+    seat(creator).everIn = true;
+  }
   for (int i = 0; i < o_.players; ++i) {
-    if (i == creator || !script_.StartsInRoom(i)) continue;
-    client(i).JoinRoom(kRoomName);
-    if (!sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap(); }, 10.0))
-      throw std::runtime_error("device " + std::to_string(i) + " could not join: " + client(i).LastError());
+    if (i == creator || !Local(i) || !script_.StartsInRoom(i)) continue;
+    // Over a relay the room is created by another process, maybe not yet: ask again a while.
+    const int attempts = o_.relay.empty() ? 1 : 40;
+    for (int attempt = 1;; ++attempt) {
+      seat(i).joinError.clear();
+      client(i).JoinRoom(roomName_);
+      if (sim_.RunUntil([&] { return pilots_[static_cast<std::size_t>(i)]->InMap() || !seat(i).joinError.empty(); }, 10.0) &&
+          seat(i).joinError.empty())
+        break;
+      if (attempt == attempts)
+        throw std::runtime_error("device " + std::to_string(i) + " could not join: " +
+                                 (seat(i).joinError.empty() ? client(i).LastError() : seat(i).joinError));
+      sim_.RunFor(0.5);
+    }
+    seat(i).joinError.clear();
     seat(i).presence = Presence::InRoom;
     seat(i).everIn = true;
   }
@@ -242,7 +279,7 @@ void MatchRun::Join(int index) {
     return;
   }
   s.joinError.clear();
-  if (!client(index).JoinRoom(kRoomName)) {
+  if (!client(index).JoinRoom(roomName_)) {
     Note(index, "join", "failed: " + client(index).LastError());
     return;
   }
@@ -449,11 +486,12 @@ MatchResult MatchRun::Play() {
   result_.finished = result_.finished && anyone;
   if (replay_) result_.replay = replay_->Finish(sim_);
   nlohmann::json devices = nlohmann::json::array();
-  for (int i = 0; i < o_.players; ++i) devices.push_back(FinalSummary(i));
+  for (int i = 0; i < o_.players; ++i)
+    if (Local(i)) devices.push_back(FinalSummary(i));
   nlohmann::json script = nlohmann::json::array();
   for (const ScriptedMove& m : script_.Moves())
     script.push_back({{"move", m.kind == MoveKind::Join ? "join" : "leave"}, {"device", m.device}, {"at", m.seconds}});
-  const auto names = device(0).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
+  const auto names = device(FirstLocal()).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
   result_.summary = {{"seed", o_.seed},
                      {"settings",
                       {{"mode", ToString(o_.mode)},
@@ -483,6 +521,7 @@ MatchResult MatchRun::Play() {
 MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress) { return MatchRun(options, progress).Play(); }
 
 int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.relay == "auto") return RunOverOwnRelay(options, out, err);
   MatchResult result = PlayMatch(options, options.quiet ? nullptr : &out);
   if (!options.eventsFile.empty()) {
     std::ofstream file(options.eventsFile);

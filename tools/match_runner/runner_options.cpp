@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 #pragma GCC diagnostic pop
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -64,6 +66,17 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
                  "maps of deaths and of time spent; sampled from the master client ten times a second")
       ->type_name("FILE.html");
   app.add_flag("--quiet", o.quiet, "print only the final scoreboard");
+  std::string devices;
+  app.add_option("--relay", o.relay,
+                 "play over a real network through the relay at HOST:PORT (zt-relay), in real time; \"auto\" starts a relay "
+                 "of the runner's own and spreads the devices over several processes of its own, one command for a whole "
+                 "match over sockets")
+      ->type_name("HOST:PORT|auto");
+  app.add_option("--devices", devices,
+                 "with --relay HOST:PORT: run only devices I to J (from 0) in this process; the others run elsewhere and meet "
+                 "these through the relay")
+      ->type_name("I-J");
+  app.add_option("--processes", o.processes, "with --relay auto: how many processes share the devices (default: up to 4)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -99,6 +112,32 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   for (const std::string& text : joins) o.moves.push_back(ParseMove(MoveKind::Join, text, o.players));
   for (const std::string& text : leaves) o.moves.push_back(ParseMove(MoveKind::Leave, text, o.players));
   RunnerScript(o.moves, o.players);  // refuses moves that contradict each other
+  if (!devices.empty()) {
+    if (o.relay.empty() || o.relay == "auto") throw std::invalid_argument("--devices: needs --relay HOST:PORT");
+    int first = -1, last = -1;
+    char dash = 0, rest = 0;
+    if (std::sscanf(devices.c_str(), "%d%c%d%c", &first, &dash, &last, &rest) != 3 || dash != '-' || first < 0 ||
+        last < first || last >= o.players) {
+      throw std::invalid_argument("--devices: \"" + devices + "\" is not I-J with 0 <= I <= J < --players (" +
+                                  std::to_string(o.players) + ")");
+    }
+    o.firstDevice = first;
+    o.lastDevice = last;
+  }
+  if (!o.relay.empty() && o.relay != "auto") {
+    const auto colon = o.relay.rfind(':');
+    char* end = nullptr;
+    const long port = colon == std::string::npos ? 0 : std::strtol(o.relay.c_str() + colon + 1, &end, 10);
+    if (colon == 0 || colon == std::string::npos || port < 1 || port > 65535 || *end != '\0')
+      throw std::invalid_argument("--relay: \"" + o.relay + "\" is not HOST:PORT or auto");
+  }
+  if (app.count("--processes") && (o.relay != "auto" || o.processes < 1 || o.processes > o.players))
+    throw std::invalid_argument("--processes: needs --relay auto and a count between 1 and --players");
+  if (!o.relay.empty() && !o.replayFile.empty())
+    throw std::invalid_argument("--replay: needs every device in one process, not --relay");
+  if (!o.relay.empty() && !o.moves.empty())
+    throw std::invalid_argument("--join and --leave: not over --relay yet");
+  for (int i = 1; i < argc; ++i) o.arguments.emplace_back(argv[i]);
   return o;
 }
 

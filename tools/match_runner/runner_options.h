@@ -30,6 +30,18 @@ struct RunnerOptions {
   std::string replayFile;
   bool quiet = false;
   double frameTime = 1.0 / 60.0;
+  // Over a real network: "HOST:PORT" of a relay, "auto" for a relay and processes of the runner's
+  // own, empty for the in-process stand-in.
+  std::string relay;
+  // The devices this process runs (from 0, both included); all when lastDevice < 0.
+  int firstDevice = 0;
+  int lastDevice = -1;
+  // With --relay auto: how many processes share the devices.
+  int processes = 0;
+  // The command line as given, for the processes of --relay auto.
+  std::vector<std::string> arguments;
+
+  bool RunsDevice(int index) const { return index >= firstDevice && (lastDevice < 0 || index <= lastDevice); }
 };
 
 // Parses the command line; throws std::invalid_argument with a message that names the option, the

@@ -1,0 +1,128 @@
+// Whole matches over real sockets: the runner's devices spread over processes that meet through a
+// real relay, in real time. Every device that plays to the end agrees on the result, a process that
+// joins late catches up with the room, and killing the master's process hands the match on.
+#include <nlohmann/json.hpp>
+
+#include "relay_process.h"
+
+namespace relay::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One zt-match process running some of a match's devices.
+class RunnerProcess {
+ public:
+  RunnerProcess(int relayPort, const std::string& devices, const fs::path& folder, std::vector<std::string> extra = {}) {
+    summary_ = folder / ("summary-" + devices + ".json");
+    output_ = folder / ("output-" + devices + ".txt");
+    std::vector<std::string> args = {ZT_MATCH_PROGRAM, "--relay", "127.0.0.1:" + std::to_string(relayPort),
+                                     "--devices", devices, "--players", "3", "--time", "40", "--goal", "1000",
+                                     "--seed", "11", "--summary", summary_.string(), "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~RunnerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void Kill() {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  nlohmann::json Summary() const {
+    std::ifstream in(summary_);
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  std::string Output() const {
+    std::ifstream in(output_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path summary_, output_;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zt-relay-match-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// What each finished device says the result was.
+std::vector<nlohmann::json> Results(const std::vector<nlohmann::json>& summaries) {
+  std::vector<nlohmann::json> out;
+  for (const auto& s : summaries) {
+    if (s.is_discarded()) continue;
+    for (const auto& d : s["devices"]) {
+      if (d["finished_at"].is_null()) continue;
+      out.push_back({{"winner", d["winner"]}, {"team_scores", d["team_scores"]}});
+    }
+  }
+  return out;
+}
+
+TEST(RelayMatch, ALateJoinerProcessCatchesUpAndEveryDeviceAgrees) {
+  RelayProcess relay;
+  ASSERT_GT(relay.Port(), 0);
+  TempFolder folder;
+  RunnerProcess first(relay.Port(), "0-1", folder.Path());
+  std::this_thread::sleep_for(std::chrono::seconds(12));  // well into the match
+  RunnerProcess late(relay.Port(), "2-2", folder.Path());
+  EXPECT_EQ(first.Wait(), 0) << first.Output();
+  EXPECT_EQ(late.Wait(), 0) << late.Output();
+  const auto results = Results({first.Summary(), late.Summary()});
+  ASSERT_EQ(results.size(), 3u) << first.Output() << late.Output();
+  for (const auto& r : results) EXPECT_EQ(r, results.front());
+  EXPECT_NE(results.front()["winner"], nullptr);
+}
+
+TEST(RelayMatch, TheMastersProcessKilledMidMatchTheOthersPlayOn) {
+  RelayProcess relay;
+  ASSERT_GT(relay.Port(), 0);
+  TempFolder folder;
+  RunnerProcess master(relay.Port(), "0-0", folder.Path());
+  RunnerProcess others(relay.Port(), "1-2", folder.Path());
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  master.Kill();
+  EXPECT_EQ(others.Wait(), 0) << others.Output();
+  const nlohmann::json summary = others.Summary();
+  const auto results = Results({summary});
+  ASSERT_EQ(results.size(), 2u) << others.Output();
+  EXPECT_EQ(results[0], results[1]);
+  bool someoneMaster = false;
+  for (const auto& d : summary["devices"]) someoneMaster = someoneMaster || d["master"].get<bool>();
+  EXPECT_TRUE(someoneMaster) << "a device of the surviving process took the room over";
+}
+
+}  // namespace
+}  // namespace relay::testing
