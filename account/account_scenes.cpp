@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "account/admin_scenes.h"
 #include "account/database_utils.h"
 #include "account/login_pro.h"
+#include "account/support.h"
 #include "account/user_database.h"
 #include "account/user_profile.h"
 #include "match/game_data.h"
@@ -35,6 +37,7 @@ void OnClick(Button& button, std::function<void()> action) { button.onClick.Add(
 
 void RegisterAccountScenes(platform::Device& device) {
   device.scenes().Register("Login", [&device] { BuildLoginScene(device.scene()); });
+  device.scenes().Register("AdminPanel", [&device] { BuildAdminPanelScene(device.scene()); });
   device.templates().Register("DataBase", [](platform::GameObject& object) {
     object.SetName("DataBase");
     object.AddComponent<zt_DataBase>();
@@ -171,6 +174,40 @@ void BuildLoginScene(platform::Scene& scene) {
   CanvasGroup& fade = Widget<CanvasGroup>(scene, "FadeAlpha", canvas);
   fade.alpha = 0.f;
   login.FadeAlpha = fade;
+
+  // The support panel: a ticket to the staff, once signed in.
+  platform::GameObject& supportRoot = Child(scene, "UserSupport", canvas);
+  zt_UserSupport& support = supportRoot.AddComponent<zt_UserSupport>();
+  platform::Ref<zt_UserSupport> supportRef(support);
+  support.LoginBlock = Child(scene, "LoginBlock", supportRoot);
+  support.TitleInput = Widget<InputField>(scene, "TitleInput", supportRoot);
+  support.ContentInput = Widget<InputField>(scene, "ContentInput", supportRoot);
+  for (InputField* input : {support.TitleInput.get(), support.ContentInput.get()}) {
+    input->onValueChanged.Add([supportRef](const std::string&) {
+      if (auto* s = supportRef.get()) s->CheckTexts();
+    });
+  }
+  Button& summit = Widget<Button>(scene, "SummitButton", supportRoot);
+  support.SummitButton = summit;
+  OnClick(summit, [supportRef] {
+    if (auto* s = supportRef.get()) s->Send();
+  });
+  OnClick(Widget<Button>(scene, "ShowSupportButton", canvas), [supportRef] {
+    if (auto* s = supportRef.get()) s->Show();
+  });
+  platform::GameObject& replyWindow = Child(scene, "ReplyWindow", supportRoot);
+  support.ReplyWindow = replyWindow;
+  support.MessageText = Widget<Text>(scene, "MessageText", replyWindow);
+  support.ReplyText = Widget<Text>(scene, "ReplyText", replyWindow);
+  Button& closeTicket = Widget<Button>(scene, "CloseButton", replyWindow);
+  support.CloseButton = closeTicket;
+  OnClick(closeTicket, [supportRef] {
+    if (auto* s = supportRef.get()) s->CloseTicket();
+  });
+  support.Loading = Child(scene, "Loading", supportRoot);
+  login.OnLogin.Add([supportRef] {
+    if (auto* s = supportRef.get()) s->OnLogin();
+  });
 
   platform::GameObject& banRoot = Child(scene, "BanSystem", canvas);
   zt_BanSystem& ban = banRoot.AddComponent<zt_BanSystem>();

@@ -10,6 +10,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/text/format_text.h"
+#include "protocol/admin_requests.h"
 #include "protocol/digest.h"
 #include "protocol/reply.h"
 
@@ -123,8 +124,12 @@ bool zt_BanSystem::CheckBanAccount(const std::string& username) {
 void zt_BanSystem::OnBan(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= BanList.size()) return;
   const BanUserInfo& entry = BanList[static_cast<std::size_t>(index)];
+  ShowBan(entry.Reason, entry.BannedBy);
+}
+
+void zt_BanSystem::ShowBan(const std::string& reason, const std::string& bannedBy) {
   if (auto* text = BannedText.get())
-    text->SetText(platform::Format("You has been permanently <b>banned</b> from the game due {0} by {1}.", entry.Reason, entry.BannedBy));
+    text->SetText(platform::Format("You has been permanently <b>banned</b> from the game due {0} by {1}.", reason, bannedBy));
   if (auto* screen = BannedUI.get()) screen->SetActive(true);
 }
 
@@ -282,6 +287,12 @@ platform::Sequence zt_LoginPro::LoginSequence(std::string user, std::string pass
   }
   const std::string& reply = call->result.body;
   const auto fields = proto::SplitFields(FirstLine(reply));
+  // The service gives a banned account no session; it names the ban instead.
+  if (fields.size() == 3 && fields[0] == proto::kSignInBanned) {
+    Log().Info("Ban detected!");
+    if (zt_BanSystem* ban = Ban.get()) ban->ShowBan(fields[1], fields[2]);
+    co_return;
+  }
   if (fields.empty() || fields[0] != proto::kMarkerSuccess) {
     ErrorType(reply);
     co_return;
@@ -295,6 +306,11 @@ platform::Sequence zt_LoginPro::LoginSequence(std::string user, std::string pass
   info->IP = currentIP;
   info->Clan = std::make_shared<zt_ClanInfo>();
   info->Clan->GetSplitInfo(fields);
+  // The clan's name and members, before the account panel shows the clan.
+  if (info->Clan->haveClan) {
+    auto clan = info->Clan;
+    co_await clan->GetClanBasicInfo();
+  }
 
   // A banned account stops here, before anything of it reaches the user-data service.
   if (settings->DetectBan && Ban && Ban->CheckBanAccount(info->LoginName)) co_return;

@@ -47,6 +47,8 @@ class zt_BanSystem : public platform::Component {
   void CheckBan();
   bool CheckBanAccount(const std::string& username);
   void OnBan(int index);
+  // The banned screen for a ban the service named (the sign-in of a banned account).
+  void ShowBan(const std::string& reason, const std::string& bannedBy);
 
   // Lines of a ban-list reply that are not four fields are skipped.
   static std::vector<BanUserInfo> ParseBanList(const std::string& reply);

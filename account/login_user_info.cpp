@@ -7,24 +7,6 @@
 
 namespace proto = protocol;
 
-bool zt_ClanInfo::GetSplitInfo(const std::vector<std::string>& data) {
-  constexpr auto kClan = static_cast<std::size_t>(proto::SignInField::ClanId);
-  constexpr auto kInvites = static_cast<std::size_t>(proto::SignInField::ClanInvitations);
-  if (data.size() <= kInvites) return false;
-  const auto id = proto::ParseStrictInt(data[kClan], -1, std::numeric_limits<int>::max());
-  const auto invites = proto::ParseIdList(data[kInvites]);
-  if (!id || !invites) return false;
-  std::vector<int> list;
-  for (std::int64_t clan : *invites) {
-    if (clan < 0 || clan > std::numeric_limits<int>::max()) return false;
-    list.push_back(static_cast<int>(clan));
-  }
-  ID = static_cast<int>(*id);
-  haveClan = ID >= 0;
-  Invitations = std::move(list);
-  return true;
-}
-
 bool LoginUserInfo::ParseFullData(const std::vector<std::string>& data) {
   for (const std::string& field : data)
     if (field.find('\n') != std::string::npos || field.find('\r') != std::string::npos) return false;
@@ -46,7 +28,7 @@ bool LoginUserInfo::ParseFullData(const std::vector<std::string>& data) {
   Coins = record->coins;
   SavedIP = record->saved_ip;
   ShopData = std::make_shared<zt_ShopUserData>();
-  ShopData->PurchaseList = record->purchases;
+  ShopData->SetPurchases(record->purchases);
   Session = record->session;
   return true;
 }

@@ -8,27 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "account/clan_info.h"
+#include "account/shop_user_data.h"
 #include "protocol/requests.h"
 
-// The account's clan as the sign-in reply names it. The clan scene fills in the rest (name,
-// members, settings) when it asks the service.
-class zt_ClanInfo {
- public:
-  int ID = -1;
-  bool haveClan = false;
-  std::string Name;
-  std::vector<int> Invitations;  // clans that invited the player
-
-  // Reads fields 12 (clan ID, -1 for none) and 13 (inviting clans, "," after each) of the sign-in
-  // reply record. False, with nothing changed, when either is malformed.
-  bool GetSplitInfo(const std::vector<std::string>& data);
-};
-
-// The purchases as the sign-in reply lists them (field 14); the shop reads the list.
-class zt_ShopUserData {
- public:
-  std::string PurchaseList;
-};
 
 class LoginUserInfo {
  public:
@@ -45,6 +28,8 @@ class LoginUserInfo {
   std::string SavedIP;
   int ID = 0;
   std::vector<std::string> FriendList;
+  // The service's revision of FriendList; -1 until an answer to a friend change named one.
+  long long FriendsRevision = -1;
   Status UserStatus = Status::NormalUser;
   std::shared_ptr<zt_ClanInfo> Clan;
   std::shared_ptr<zt_ShopUserData> ShopData;

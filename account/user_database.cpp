@@ -13,6 +13,8 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/text/format_text.h"
+#include "protocol/admin_requests.h"
+#include "protocol/clan_format.h"
 #include "protocol/reply.h"
 #include "protocol/signature.h"
 #include "protocol/validation.h"
@@ -330,31 +332,76 @@ void zt_DataBase::OnCoinsSaved(std::shared_ptr<LoginUserInfo> user, CoinChange c
   if (LocalUser == user) SendNextCoins();
 }
 
+// ---- clan score ------------------------------------------------------------------------------
+
+void zt_DataBase::SetClanScore(int newScore) {
+  if (!CanSave() || !LocalUser->Clan || !LocalUser->Clan->haveClan || newScore <= 0) return;
+  StartSequence(ClanScoreSequence(LocalUser, newScore));
+}
+
+platform::Sequence zt_DataBase::ClanScoreSequence(std::shared_ptr<LoginUserInfo> user, int score) {
+  // The service measures the match by the stored total: it must be stored first.
+  co_await platform::WaitWhile([this] { return isSavingData; });
+  if (LocalUser != user || !user->Clan || !user->Clan->haveClan || !Data) co_return;
+  auto call = zt_Web::Post(Data->GetUrl(URLType::Clans),
+                           proto::clan_forms::AddScore(user->Clan->ID, score, user->Session, Data->SecretKey));
+  auto done = [call] { return call->isDone; };
+  co_await platform::WaitUntil(done);
+  if (!call->result.Ok()) {
+    LogTransportError(call->result);
+  } else if (proto::HasMarker(call->result.body, proto::kMarkerDone)) {
+    Log().Info("Clan Score update");
+  } else {
+    Log().Warning(call->result.body);
+  }
+}
+
+void zt_DataBase::AdoptCoins(int balance) {
+  if (!LocalUser || balance < 0) return;
+  LocalUser->Coins = balance;
+  FireUpdateData();
+}
+
 // ---- friend list -----------------------------------------------------------------------------
 
-void zt_DataBase::SaveFriendList(const std::vector<std::string>& names) {
-  if (!CanSave()) return;
-  std::string line;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i].find('/') != std::string::npos || proto::HasRecordSeparator(names[i])) {
-      Log().Warning("Friend name can't hold '/', '|' or a line break: " + names[i]);
-      return;
-    }
-    if (i > 0) line.push_back('/');
-    line += names[i];
+void zt_DataBase::ChangeFriend(const std::string& name, bool add, FriendsDone done) {
+  if (!CanSave()) {
+    if (done) done(std::nullopt, {});
+    return;
   }
   auto user = LocalUser;
-  zt_Web::Post<zt_DataBase>(Data->GetUrl(URLType::DataBase),
-                            proto::SaveFriendsForm(user->LoginName, line, user->Session, Data->SecretKey), *this,
-                            [user, line](zt_DataBase& self, const platform::HttpResult& result) {
-                              if (!result.Ok()) return LogTransportError(result);
-                              if (!proto::HasMarker(result.body, proto::kMarkerSave)) return Log().Warning(result.body);
-                              Log().Info(result.body);
-                              Log().Info("Friend list save in database!");
-                              user->SetFriends(line);
-                              if (line.empty()) user->FriendList.clear();
-                              if (self.LocalUser == user) self.FireUpdateData();
-                            });
+  const auto change = add ? proto::FriendChange::Add : proto::FriendChange::Remove;
+  zt_Web::Post<zt_DataBase>(
+      Data->GetUrl(URLType::DataBase), proto::FriendChangeForm(user->LoginName, name, change, user->Session, Data->SecretKey),
+      *this, [user, done](zt_DataBase& self, const platform::HttpResult& result) {
+        if (!result.Ok()) {
+          LogTransportError(result);
+          if (done) done(std::nullopt, {});
+          return;
+        }
+        // "save|REVISION|names", or a refusal that still carries the stored list.
+        const auto fields = FirstRecord(result.body);
+        const auto revision = fields.size() == 3 ? proto::ParseStrictInt(fields[1], 0, INT64_MAX) : std::nullopt;
+        if (!revision) {
+          Log().Warning(result.body);
+          if (done) done(std::nullopt, result.body);
+          return;
+        }
+        const bool saved = fields[0] == proto::kMarkerSave;
+        if (saved) {
+          Log().Info("Friend list save in database!");
+        } else {
+          Log().Warning(fields[0]);
+        }
+        // Answers may arrive out of order: an older revision than the one adopted changes nothing.
+        if (*revision > user->FriendsRevision) {
+          user->FriendsRevision = *revision;
+          user->FriendList.clear();
+          if (!fields[2].empty()) user->SetFriends(fields[2]);
+          if (self.LocalUser == user) self.FireUpdateData();
+        }
+        if (done) done(user->FriendList, saved ? std::string() : fields[0]);
+      });
 }
 
 // ---- bans ------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // scene load, it holds the signed-in account and writes every change of it to the account web
 // service: match statistics, play time, coins, the friend list, and the periodic ban check.
 #include <deque>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "account/login_user_info.h"
 #include "platform/core/component.h"
 #include "platform/core/multicast.h"
+#include "platform/core/sequence.h"
 #include "platform/web/http_client.h"
 
 // What became of one statistics save: a caller (the leave-match fade, a test) can watch it.
@@ -58,7 +61,18 @@ class zt_DataBase : public platform::Component {
   bool SubtractCoins(int coins);
   void SavenAllCoins(int Coins);
 
-  void SaveFriendList(const std::vector<std::string>& names);
+  // One friend added or removed on the service, which applies it to the stored list (with the
+  // limit, without duplicates) and answers with that list; the record adopts it unless a newer
+  // answer came first. `done` gets the stored names, or nothing when the change did not reach
+  // the service or was refused (then `refusal` holds the service's text).
+  using FriendsDone = std::function<void(const std::optional<std::vector<std::string>>& names, const std::string& refusal)>;
+  void ChangeFriend(const std::string& name, bool add, FriendsDone done = {});
+
+  // Sends a match's score to the account's clan. The service credits at most what the stored
+  // score gained since the last credit, so this waits for a statistics save in flight.
+  void SetClanScore(int newScore);
+  // The balance the service answered with after a change it charged itself (a clan founded).
+  void AdoptCoins(int balance);
 
   void BanComprobation();
   void BanLocalUser(const std::string& reason);
@@ -91,6 +105,7 @@ class zt_DataBase : public platform::Component {
   void QueueCoins(CoinChange change);
   void SendNextCoins();
   void OnCoinsSaved(std::shared_ptr<LoginUserInfo> user, CoinChange change, const platform::HttpResult& result);
+  platform::Sequence ClanScoreSequence(std::shared_ptr<LoginUserInfo> user, int score);
 
   std::shared_ptr<zt_SaveTicket> queuedStatistics_;
   bool trackingTime_ = false;

@@ -27,8 +27,9 @@ class DataBaseAccount final : public zt_IAccountLink {
   void SaveNewCoins(int coins) override {
     if (zt_DataBase* db = zt_DataBase::Instance()) db->SaveNewCoins(coins);
   }
-  // The clan score waits for the clan service; until then it is not sent.
-  void SetClanScore(int) override {}
+  void SetClanScore(int score) override {
+    if (zt_DataBase* db = zt_DataBase::Instance()) db->SetClanScore(score);
+  }
   int TotalScore() const override {
     const zt_DataBase* db = zt_DataBase::Instance();
     return db && db->LocalUser ? db->LocalUser->Score : 0;

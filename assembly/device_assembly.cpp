@@ -8,8 +8,11 @@
 #include "assembly/character_assembly.h"
 #include "assembly/room_flow.h"
 #include "bots/bot_content.h"
+#include "clans/clan_menu.h"
 #include "combat/combat_content.h"
 #include "combat/player_network_content.h"
+#include "economy/customizer.h"
+#include "economy/economy_content.h"
 #include "match/map_scenes.h"
 #include "movement/map_world.h"
 #include "movement/match_hud.h"
@@ -44,7 +47,7 @@ class MapContent final : public zt_IMapContributor {
 // What every player character gets after its network view and zt_PlayerCharacter, in this order:
 // combat (the camera rig with the arsenal, health, the body with its hit boxes), replication,
 // movement (tag, capsule, camera root, the first-person controller), the touch layer (gun link,
-// view turn). Components wake in this order, and the dispatcher calls those of one update phase
+// view turn), the customiser's parts on the guns. Components wake in this order, and the dispatcher calls those of one update phase
 // in the order they woke.
 class CharacterContent final : public zt_ICharacterContributor {
  public:
@@ -54,6 +57,7 @@ class CharacterContent final : public zt_ICharacterContributor {
     if (contents_.replication) zt_PlayerNetworkContent::AddReplicationToCharacter(character);
     if (contents_.movement) zt_MovementContent::AddMovementToCharacter(character);
     if (contents_.touchControls) zt_TouchControls::AddLookToCharacter(character);
+    if (contents_.economy && contents_.combat) zt_AddCustomizerToCharacter(character);
   }
 
  private:
@@ -67,12 +71,13 @@ class CharacterContent final : public zt_ICharacterContributor {
 //  2. services and templates of the subsystems: combat (weapon and projectile templates; the
 //     physics world, the first service after the network bridge that the harness installs),
 //     movement (the input service), the phone's input road, bots (bot templates; the navigation
-//     world), the account client (its scenes; the web client);
+//     world), the account client (its scenes; the web client), the clan scene;
 //  3. the contributors above, one for maps and one for characters, added to their lists (a test
 //     may add its own before or after them). Scene view ids follow from them: the match's own
 //     networked map objects first (the controller, the room menu with the clock, flags, control
 //     points, bomb sites, kits, see map_scenes.cpp), then the bot roster;
-//  4. the bindings between the subsystems;
+//  4. the bindings between the subsystems (the economy's: class loadouts at spawn, the
+//     customiser on the guns);
 //  5. the main menu scene (where the sign-in and every match lead) and the device's own joins and
 //     leaves. This creates the device's relay of room notifications, so it comes last: listeners
 //     added after it hear each notice after the relay's own.
@@ -94,6 +99,7 @@ void Assemble(platform::Device& device, const Contents& contents) {
     RegisterAccountScenes(device);
     platform::WebService::Current();
   }
+  if (contents.account && contents.clans) RegisterClanScenes(device);
 
   if (contents.match) {
     device.AddBinding<zt_IMapContributor>(std::make_shared<MapContent>(contents));
@@ -106,8 +112,13 @@ void Assemble(platform::Device& device, const Contents& contents) {
   if (contents.bots) zt_BotBindings::BindToMatch(device);
   if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
   if (contents.account) zt_AccountBinding::Bind(device);
+  if (contents.economy) zt_EconomyContent::Install(device);
 
-  if (contents.match || contents.account) zt_RoomFlow::RegisterMainMenu(device);
+  if (contents.match || contents.account) {
+    std::function<void(platform::Scene&)> screens;
+    if (contents.economy) screens = [](platform::Scene& scene) { zt_EconomyContent::AddLobbyScreens(scene); };
+    zt_RoomFlow::RegisterMainMenu(device, std::move(screens));
+  }
   if (contents.match) zt_RoomFlow::Install(device);
 }
 

@@ -30,6 +30,11 @@ struct Contents {
   bool bots = false;
   // The account client's scenes and the match's link to the signed-in account.
   bool account = false;
+  // The clan scene "ClanMenu" (goes with the account).
+  bool clans = false;
+  // The shop in the main menu, the stored class loadouts at spawn, the weapon customiser on the
+  // guns, operators and adverts.
+  bool economy = false;
   // The in-match scoreboard, chat, crosshair and new-level banner in every map.
   bool hud = false;
 

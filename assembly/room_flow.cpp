@@ -14,9 +14,12 @@ std::string MainMenuScene() {
   return data ? data->MainMenuScene : std::string(zt_MainMenu::kRootName);
 }
 
-void RegisterMainMenu(platform::Device& device) {
+void RegisterMainMenu(platform::Device& device, std::function<void(platform::Scene&)> screens) {
   const std::string scene = device.Run([] { return MainMenuScene(); });
-  device.scenes().Register(scene, [&device] { zt_MainMenu::Build(device.scene()); });
+  device.scenes().Register(scene, [&device, screens = std::move(screens)] {
+    zt_MainMenu::Build(device.scene());
+    if (screens) screens(device.scene());
+  });
 }
 
 void Install(platform::Device& device) {

@@ -1,5 +1,6 @@
 #include "combat/gun_manager.h"
 
+#include "combat/class_loadout_link.h"
 #include "combat/weapon_auto_fire.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
@@ -59,6 +60,7 @@ void zt_GunManager::Awake() {
   const zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
   // A scene without a round clock (a practice range, a test) is always under way.
   isGameStarted = !timer || timer->TimeState == RoomTimeState::Started;
+  if (auto* classes = platform::Bound<zt_IClassLoadOuts>()) classes->SetUpClasses(*this);
   GetClass();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/advert_link.h"
 #include "combat/health_readout.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
@@ -68,6 +69,7 @@ void zt_KillCam::ChangeTarget(bool next) {
 }
 
 void zt_KillCam::Start() {
+  if (auto* adverts = platform::Bound<zt_IInterstitialAdverts>()) adverts->ShowInterstitial();
   transform().SetParent(nullptr);
   if (!target) {
     pulledBack = true;

@@ -11,6 +11,7 @@
 #include "combat/pick_up_messages.h"
 #include "movement/chat_room.h"
 #include "combat/player_messages.h"
+#include "economy/customizer_messages.h"
 #include "match/kill_feed_message.h"
 #include "match/match_messages.h"
 #include "match/network_facade.h"
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            zt_PickUpHealthMessage, zt_SyncHealthMessage, zt_SpawnProtectionMessage, zt_FireSyncMessage, zt_FireGrenadeMessage,
            zt_SyncOffAmmoGrenadeMessage, zt_WeaponBlockedMessage, zt_KickPlayerEvent, zt_BotDamageMessage, zt_BotHealthMessage,
            zt_BotDestroyMessage, zt_BotStatMessage, zt_AllBotsStatsMessage, zt_BotWeaponMessage, zt_BotFireMessage, zt_BotGrenadeMessage,
-           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage, zt_TrowGunMessage, zt_PickUpMessage, zt_DisableKitMessage,
-           zt_DestroyKitMessage, zt_KitDeliveryMessage, zt_ChatMessage>(message);
+           zt_BotReloadMessage, zt_BotTargetMessage, zt_BotResetTargetMessage, zt_SyncCustomizerMessage, zt_TrowGunMessage, zt_PickUpMessage,
+           zt_DisableKitMessage, zt_DestroyKitMessage, zt_KitDeliveryMessage, zt_ChatMessage>(message);
   return 0;
 }

@@ -118,15 +118,6 @@ Form ChangeNickForm(std::string_view login, std::string_view nick, std::string_v
           {Str(kSessionField), Str(session)}};
 }
 
-Form SaveFriendsForm(std::string_view login, std::string_view friends, std::string_view session,
-                     std::string_view key) {
-  return {{"name", Str(login)},
-          {"flist", Str(friends)},
-          {"typ", "5"},
-          {"hash", AccountSignature(login, key)},
-          {Str(kSessionField), Str(session)}};
-}
-
 Form AddCoinsForm(std::int64_t id, std::int64_t change, std::string_view session, std::string_view key) {
   return {{"coins", Num(change)},
           {"name", Num(id)},

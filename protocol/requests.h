@@ -70,8 +70,6 @@ Form AddPlayTimeForm(std::string_view login, std::int64_t seconds, std::string_v
                      std::string_view key);
 Form ChangeNickForm(std::string_view login, std::string_view nick, std::string_view session,
                     std::string_view key);
-Form SaveFriendsForm(std::string_view login, std::string_view friends, std::string_view session,
-                     std::string_view key);
 
 // Coins never travel as a bare absolute balance: either a change relative to the stored
 // balance ("add"), or a new balance that applies only while the stored one is `expected` ("set").

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 
 namespace server {
@@ -102,6 +103,23 @@ bool SetAccountStatus(const std::filesystem::path& database, std::string_view lo
   Database db(database);
   AccountStore store(db);
   return store.SetStatus(login, status);
+}
+
+void PrintStaffActions(const std::filesystem::path& database, std::ostream& out) {
+  Database db(database);
+  AccountStore store(db);
+  for (const StaffAction& a : store.StaffActions()) {
+    const std::time_t at = static_cast<std::time_t>(a.at);
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    const auto target = store.FindById(a.target_id);
+    out << when << " " << a.staff_nick << " (#" << a.staff_id << ") " << a.action << " "
+        << (target ? target->login : std::string("?")) << " (#" << a.target_id << ")";
+    if (!a.detail.empty()) out << " " << a.detail;
+    out << "\n";
+  }
 }
 
 }  // namespace server

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace server {
@@ -56,5 +57,9 @@ class AccountServer {
 
 // Staff command: set an account's status. False when no account has that login name.
 bool SetAccountStatus(const std::filesystem::path& database, std::string_view login, protocol::AccountStatus status);
+
+// Staff command: one line per staff action, oldest first:
+// "2026-01-01T12:00:00Z adminNick (#4) ban alice (#7) wall hack"; "command line" (#0) for set-status.
+void PrintStaffActions(const std::filesystem::path& database, std::ostream& out);
 
 }  // namespace server

@@ -1,9 +1,11 @@
 #include "server/account_service.h"
 
+#include "protocol/admin_requests.h"
 #include "protocol/reply.h"
 #include "protocol/requests.h"
 #include "protocol/signature.h"
 #include "protocol/validation.h"
+#include "server/script_fields.h"
 #include "server/service_texts.h"
 
 #include <algorithm>
@@ -11,26 +13,13 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace server {
 
 namespace {
 
-using protocol::LoginErrorCode;
-
-constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-constexpr std::size_t kMaxNameCharacters = 32;
 constexpr std::size_t kMaxPasswordBytes = 1024;
-
-// A refused request: the reply text goes back to the client as it is.
-struct Refusal {
-  std::string reply;
-};
-
-[[noreturn]] void Refuse(std::string_view reply) { throw Refusal{std::string(reply)}; }
-[[noreturn]] void Refuse(LoginErrorCode code) { throw Refusal{protocol::ErrorCodeReply(code)}; }
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -44,53 +33,7 @@ bool IsRequestKey(std::string_view key) {
   return std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
-bool IsStaff(protocol::AccountStatus status) {
-  return status == protocol::AccountStatus::Admin || status == protocol::AccountStatus::Moderator;
-}
-
 }  // namespace
-
-// The decoded form of one request, with the checks every field goes through.
-class AccountService::Fields {
- public:
-  explicit Fields(const std::vector<std::pair<std::string, std::string>>& fields) {
-    for (const auto& [name, value] : fields) {
-      // Two values for one name would let a checked value and a used value differ.
-      if (!values_.emplace(name, value).second) Refuse(std::string(texts::kRepeatedField) + name);
-    }
-  }
-
-  std::optional<std::string_view> Find(std::string_view name) const {
-    auto it = values_.find(std::string(name));
-    if (it == values_.end()) return std::nullopt;
-    return std::string_view(it->second);
-  }
-
-  std::string_view Required(std::string_view name) const {
-    auto value = Find(name);
-    if (!value) Refuse(std::string(texts::kMissingField) + std::string(name));
-    return *value;
-  }
-
-  // A text that travels inside records later: no separators, bounded length.
-  std::string_view Text(std::string_view name, std::size_t max_characters) const {
-    std::string_view value = Required(name);
-    if (protocol::HasRecordSeparator(value) || protocol::CharacterCount(value) > max_characters ||
-        value.size() > 4 * max_characters) {
-      Refuse(std::string(texts::kBadValue) + std::string(name));
-    }
-    return value;
-  }
-
-  std::int64_t Int(std::string_view name, std::int64_t min, std::int64_t max) const {
-    auto value = protocol::ParseStrictInt(Required(name), min, max);
-    if (!value) Refuse(std::string(texts::kBadValue) + std::string(name));
-    return *value;
-  }
-
- private:
-  std::map<std::string, std::string, std::less<>> values_;
-};
 
 AccountService::AccountService(const ServerConfig& config, AccountStore& store, Outbox& outbox)
     : config_(config),
@@ -102,7 +45,8 @@ AccountService::AccountService(const ServerConfig& config, AccountStore& store, 
                               config.request_limits.registration_window_seconds,
                               config.request_limits.reset_mail_window_seconds})),
       dummy_hash_(hasher_.Hash(NewToken())),
-      public_url_(config.public_url) {}
+      public_url_(config.public_url),
+      clans_(config, store) {}
 
 std::string AccountService::HashPassword(std::string_view password) const {
   if (config_.work_hook) config_.work_hook("password-hash");
@@ -122,7 +66,10 @@ std::optional<Session> AccountService::UseSession(std::string_view token) {
 bool AccountService::IsScript(std::string_view script) {
   for (std::string_view known : {protocol::kScriptInit, protocol::kScriptLogin, protocol::kScriptRegister,
                                  protocol::kScriptChangePassword, protocol::kScriptResetPassword,
-                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan}) {
+                                 protocol::kScriptDataBase, protocol::kScriptBanList, protocol::kScriptBan,
+                                 protocol::kScriptRequestUser, protocol::kScriptRanking, protocol::kScriptSupport,
+                                 protocol::kScriptClans,
+                                 protocol::kScriptShop}) {
     if (script == known) return true;
   }
   return false;
@@ -132,6 +79,7 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
   try {
     if (config_.work_hook) config_.work_hook(request.script);
     if (request.script == protocol::kScriptInit) return {200, Init(request)};
+    if (request.script == protocol::kScriptClans) return {200, clans_.Handle(request.fields)};
     const Fields fields(request.fields);
     if (request.script == protocol::kScriptLogin) return {200, Login(fields, request)};
     if (request.script == protocol::kScriptRegister) return {200, Register(fields, request)};
@@ -140,6 +88,10 @@ ScriptReply AccountService::Handle(const ScriptRequest& request) {
     if (request.script == protocol::kScriptDataBase) return {200, DataBase(fields)};
     if (request.script == protocol::kScriptBanList) return {200, BanList(fields, request)};
     if (request.script == protocol::kScriptBan) return {200, Ban(fields)};
+    if (request.script == protocol::kScriptRequestUser) return {200, RequestUser(fields)};
+    if (request.script == protocol::kScriptRanking) return {200, Ranking(fields)};
+    if (request.script == protocol::kScriptSupport) return {200, Support(fields)};
+    if (request.script == protocol::kScriptShop) return {200, Shop(request)};
     return {404, std::string(texts::kUnknownScript)};
   } catch (const Refusal& refusal) {
     return {200, refusal.reply};
@@ -229,6 +181,13 @@ std::string AccountService::Login(const Fields& f, const ScriptRequest& request)
     Refuse(LoginErrorCode::PasswordIncorrect);
   }
   if (!account->verified) Refuse(LoginErrorCode::NotActive);
+  // Only the right password learns of the ban, and a banned account gets no session.
+  if (account->status == protocol::AccountStatus::Banned) {
+    limiter_.ClearPair(account->login, address);
+    const auto ban = store_.BanOf(account->id);
+    Refuse(protocol::JoinFields({std::string(protocol::kSignInBanned), ban ? ban->reason : std::string(),
+                                 ban ? ban->banned_by : std::string()}));
+  }
   limiter_.ClearPair(account->login, address);
   rates_.Record(rate_key, now);
 
@@ -248,8 +207,7 @@ std::string AccountService::Login(const Fields& f, const ScriptRequest& request)
   record.friends = account->friends;
   record.coins = static_cast<std::int32_t>(account->coins);
   record.saved_ip = account->ip;
-  record.clan_id = account->clan_id;
-  record.clan_invitations = account->clan_invites;
+  std::tie(record.clan_id, record.clan_invitations) = clans_.SignInFields(account->id);
   record.purchases = account->purchases;
   record.session = token;
   return protocol::FormatSignInReply(record);
@@ -432,14 +390,7 @@ std::string AccountService::DataBase(const Fields& f) {
       store_.SetNick(account.id, nick);
       return std::string(protocol::kMarkerNick);
     }
-    case 5: {
-      const std::string_view login = f.Required("name");
-      const std::string_view friends = f.Text("flist", 4096);
-      RequireSignature(f, protocol::AccountSignature(login, config_.secret_key));
-      const Account account = RequireSessionAccount(f, login);
-      store_.SetFriends(account.id, friends);
-      return std::string(protocol::kMarkerSave);
-    }
+    case 5: return FriendChange(f);
     case 6: {
       // This request names the account by its ID, in the field "name".
       const std::int64_t id = f.Int("name", 0, kInt64Max);
@@ -474,67 +425,6 @@ std::string AccountService::DataBase(const Fields& f) {
     }
     default: Refuse(std::string(texts::kUnknownOperation) + "typ " + std::to_string(typ));
   }
-}
-
-std::string AccountService::BanList(const Fields& f, const ScriptRequest& request) {
-  const std::int64_t typ = f.Int("typ", kInt32Min, kInt32Max);
-  if (typ == 0) {
-    // The addresses of banned players are for staff. Anyone else sees only their own address,
-    // which the game needs to tell a banned device, and no other.
-    bool staff = false;
-    if (auto token = f.Find(protocol::kSessionField); token && !token->empty()) {
-      if (auto session = UseSession(*token)) {
-        auto acting = store_.FindById(session->account_id);
-        staff = acting && IsStaff(acting->status);
-      }
-    }
-    const auto entries = store_.BanList();
-    if (entries.empty()) return std::string(protocol::kMarkerEmpty);
-    std::string reply(protocol::kMarkerResult);
-    for (const BanEntry& e : entries) {
-      reply.push_back(protocol::kLineSeparator);
-      const bool shown = staff || (!e.ip.empty() && e.ip == request.peer_address);
-      reply.append(protocol::JoinFields({e.login, e.reason, shown ? e.ip : std::string(), e.banned_by}));
-    }
-    return reply;
-  }
-  if (typ == 1) {
-    return std::string(store_.IsBanned(f.Required("name")) ? protocol::kMarkerYes : texts::kNotBanned);
-  }
-  Refuse(std::string(texts::kUnknownOperation) + "typ " + std::to_string(typ));
-}
-
-std::string AccountService::Ban(const Fields& f) {
-  const std::int64_t type = f.Int("type", kInt32Min, kInt32Max);
-  if (type != 1) Refuse(std::string(texts::kUnknownOperation) + "type " + std::to_string(type));
-  const std::string_view login = f.Required("name");
-  const std::string_view reason = f.Text("reason", 256);
-  f.Text("myIP", 64);
-  // Parsed for older clients, never stored: the author is the service's to say.
-  f.Text("mBy", kMaxNameCharacters);
-  RequireSignature(f, protocol::TargetSignature(login, config_.secret_key));
-
-  auto token = f.Find(protocol::kSessionField);
-  if (!token || token->empty()) Refuse(texts::kBadSession);
-  auto session = UseSession(*token);
-  if (!session) Refuse(texts::kBadSession);
-  auto acting = store_.FindById(session->account_id);
-  if (!acting) Refuse(texts::kBadSession);
-  auto target = acting->login == login ? acting : store_.FindByLogin(login);
-  if (!target) Refuse(LoginErrorCode::UserNotExist);
-
-  std::string banned_by;
-  if (target->id == acting->id) {
-    banned_by = std::string(texts::kSelfBanAuthor);
-  } else if (IsStaff(acting->status)) {
-    // The author of a staff ban is the account that made it, not the word the client sends.
-    banned_by = acting->nick;
-  } else {
-    Refuse(texts::kNotAllowed);
-  }
-  // The banned address is the one on file; an address in the request could name anyone's device.
-  store_.Ban(target->id, reason, target->ip, banned_by, config_.clock());
-  return std::string(protocol::kMarkerSuccess);
 }
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/account_store.h"
+#include "server/clan_service.h"
 #include "server/config.h"
 #include "server/outbox.h"
 #include "server/secrets.h"
@@ -46,8 +47,20 @@ class AccountService {
   std::string ChangePassword(const Fields& f);
   std::string ResetPassword(const Fields& f, const ScriptRequest& request);
   std::string DataBase(const Fields& f);
+  // Administration (admin_scripts.cpp), rankings (ranking_script.cpp), support tickets
+  // (support_script.cpp) and friends (friends_script.cpp).
   std::string BanList(const Fields& f, const ScriptRequest& request);
   std::string Ban(const Fields& f);
+  std::string RequestUser(const Fields& f);
+  std::string Ranking(const Fields& f);
+  std::string Support(const Fields& f);
+  std::string FriendChange(const Fields& f);
+  // The account of the request's session, whichever it is; throws the refusal without one.
+  Account RequireActingAccount(const Fields& f);
+  // The same, refused unless the account is staff (Admin or Moderator).
+  Account RequireStaffAccount(const Fields& f);
+  // server/shop_script.cpp
+  std::string Shop(const ScriptRequest& request);
 
   void RequireSignature(const Fields& f, std::string_view expected) const;
   // The session's account, which must be `account_id`; throws the refusal otherwise.
@@ -69,6 +82,7 @@ class AccountService {
   // Checked for a login that names no account, so that it takes as long as a wrong password.
   std::string dummy_hash_;
   std::string public_url_;
+  ClanService clans_;
 };
 
 }  // namespace server

@@ -122,13 +122,6 @@ void AccountStore::SetNick(std::int64_t id, std::string_view nick) {
   update.Bind(1, nick).Bind(2, id).Run();
 }
 
-void AccountStore::SetFriends(std::int64_t id, std::string_view friends) {
-  std::lock_guard lock(mutex_);
-  db_.SetDurability(Database::Durability::Normal);
-  Statement update(db_, "UPDATE accounts SET friends = ?1 WHERE id = ?2");
-  update.Bind(1, friends).Bind(2, id).Run();
-}
-
 void AccountStore::SetIp(std::int64_t id, std::string_view ip) {
   std::lock_guard lock(mutex_);
   db_.SetDurability(Database::Durability::Normal);
@@ -154,6 +147,13 @@ bool AccountStore::SetStatus(std::string_view login, protocol::AccountStatus sta
     Statement lift(db_, "DELETE FROM bans WHERE account_id = (SELECT id FROM accounts WHERE login = ?1)");
     lift.Bind(1, login).Run();
   }
+  // Rights come with a sign-in: the account's devices sign in again under the new status.
+  Statement sessions(db_, "DELETE FROM sessions WHERE account_id = (SELECT id FROM accounts WHERE login = ?1)");
+  sessions.Bind(1, login).Run();
+  Statement record(db_,
+                   "INSERT INTO staff_actions (staff_id, staff_nick, action, target_id, detail, created_at) "
+                   "SELECT 0, 'command line', 'status', id, ?1, ?2 FROM accounts WHERE login = ?3");
+  record.Bind(1, protocol::AccountStatusName(status)).Bind(2, SystemClockSeconds()).Bind(3, login).Run();
   tx.Commit();
   return true;
 }
@@ -264,9 +264,14 @@ std::optional<Session> AccountStore::UseSession(std::string_view token_digest, s
                                                 std::int64_t lifetime, std::int64_t max_age) {
   std::lock_guard lock(mutex_);
   db_.SetDurability(Database::Durability::Normal);
+  // A banned account's sessions end with the ban; the test here also covers a database
+  // changed by hand.
   Statement find(db_,
-                 "SELECT account_id, created_at, last_used_at, play_credited FROM sessions WHERE token_hash = ?1");
-  if (!find.BindBlob(1, token_digest).Step()) return std::nullopt;
+                 "SELECT s.account_id, s.created_at, s.last_used_at, s.play_credited FROM sessions s "
+                 "JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = ?1 AND a.status <> ?2");
+  if (!find.BindBlob(1, token_digest).Bind(2, static_cast<std::int64_t>(protocol::AccountStatus::Banned)).Step()) {
+    return std::nullopt;
+  }
   Session session{find.Int(0), find.Int(1), find.Int(2), find.Int(3)};
   if (now - session.last_used_at > lifetime || now - session.created_at > max_age) return std::nullopt;
   // Times are whole seconds: a session used again within its second has nothing to write.
@@ -378,21 +383,6 @@ bool AccountStore::ResetPassword(std::int64_t account_id, std::string_view key_d
   sessions.Bind(1, account_id).Run();
   tx.Commit();
   return true;
-}
-
-void AccountStore::Ban(std::int64_t account_id, std::string_view reason, std::string_view ip, std::string_view by,
-                       std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  db_.SetDurability(Database::Durability::Full);
-  Database::Transaction tx(db_);
-  Statement upsert(db_,
-                   "INSERT INTO bans (account_id, reason, ip, banned_by, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
-                   "ON CONFLICT (account_id) DO UPDATE SET reason = excluded.reason, ip = excluded.ip, "
-                   "banned_by = excluded.banned_by, created_at = excluded.created_at");
-  upsert.Bind(1, account_id).Bind(2, reason).Bind(3, ip).Bind(4, by).Bind(5, now).Run();
-  Statement status(db_, "UPDATE accounts SET status = ?1 WHERE id = ?2");
-  status.Bind(1, static_cast<std::int64_t>(protocol::AccountStatus::Banned)).Bind(2, account_id).Run();
-  tx.Commit();
 }
 
 bool AccountStore::IsBanned(std::string_view login) {

@@ -2,6 +2,7 @@
 
 #include "server/config.h"
 #include "server/database.h"
+#include "protocol/purchases.h"
 #include "protocol/reply.h"
 
 #include <cstdint>
@@ -61,6 +62,56 @@ struct CoinRequest {
   std::int64_t now = 0;
 };
 
+// Who did what to whom, kept for every staff operation. `staff_id` 0 is the command line.
+struct StaffAction {
+  std::int64_t staff_id = 0;
+  std::string staff_nick;
+  std::string action;  // "ban", "unban", "status", "answer"
+  std::int64_t target_id = 0;
+  std::string detail;
+  std::int64_t at = 0;
+};
+
+// The figures of the staff's statistics panel.
+struct ServiceFigures {
+  std::int64_t players = 0;
+  std::int64_t recent_players = 0;  // accounts with a session used since the time asked for
+  std::int64_t banned = 0;
+  std::int64_t play_time = 0;  // seconds, all accounts
+};
+
+struct RankedPlayer {
+  std::string nick;
+  std::int64_t kills = 0;
+  std::int64_t deaths = 0;
+  std::int64_t score = 0;
+  protocol::AccountStatus status = protocol::AccountStatus::NormalUser;
+};
+
+struct Ticket {
+  std::int64_t id = 0;
+  std::int64_t account_id = 0;
+  std::string author_nick;
+  std::string title;
+  std::string message;
+  std::string reply;
+};
+
+// A friend list after a change: the stored names in order, and a revision that grows with
+// every change, so that a client can tell an older answer from a newer one.
+struct FriendOutcome {
+  enum class Kind { Applied, Full, NoAccount } kind = Kind::NoAccount;
+  std::int64_t revision = 0;
+  std::string friends;  // names separated by "/"
+};
+
+// Outcome of a shop purchase, with the balance and the purchase list stored after it.
+struct PurchaseOutcome {
+  enum class Kind { Bought, AlreadyOwned, WouldGoNegative, NoAccount, KeyReused } kind = Kind::NoAccount;
+  std::int64_t balance = 0;
+  std::string purchases;
+};
+
 struct PlayTimeOutcome {
   std::int64_t credited = 0;
   std::int64_t total = 0;
@@ -88,7 +139,6 @@ class AccountStore {
 
   void SetStatistics(std::int64_t id, std::int64_t kills, std::int64_t deaths, std::int64_t score);
   void SetNick(std::int64_t id, std::string_view nick);
-  void SetFriends(std::int64_t id, std::string_view friends);
   void SetIp(std::int64_t id, std::string_view ip);
   void SetPasswordHash(std::int64_t id, std::string_view hash);
   bool SetStatus(std::string_view login, protocol::AccountStatus status);
@@ -97,6 +147,12 @@ class AccountStore {
   // sent before with a different change gives KeyReused.
   CoinOutcome AddCoins(std::int64_t id, std::int64_t change, const CoinRequest& request = {});
   CoinOutcome SetCoinsIf(std::int64_t id, std::int64_t balance, std::int64_t expected, const CoinRequest& request = {});
+
+  // Charges `price` and appends `item` to the purchase list in one transaction, unless the list
+  // already holds it or the balance is short (server/shop_store.cpp). `request` names the purchase
+  // as it names a coin change: the same key gets the first answer again, never a second charge.
+  PurchaseOutcome Purchase(std::int64_t id, const protocol::Purchase& item, std::int64_t price,
+                           const CoinRequest& request);
 
   // Beyond `max_sessions` live sessions of the account (0: no cap), the least recently used
   // ones end, so that signing in again and again cannot pile sessions up.
@@ -121,10 +177,38 @@ class AccountStore {
   bool ResetPassword(std::int64_t account_id, std::string_view key_digest, std::string_view new_hash,
                      std::int64_t now);
 
+  // A ban ends every session of the account; `record` is written in the same transaction.
   void Ban(std::int64_t account_id, std::string_view reason, std::string_view ip, std::string_view by,
-           std::int64_t now);
+           std::int64_t now, const std::optional<StaffAction>& record = std::nullopt);
   bool IsBanned(std::string_view login);
+  std::optional<BanEntry> BanOf(std::int64_t account_id);
   std::vector<BanEntry> BanList();
+
+  // Administration (admin_store.cpp). Each writes its StaffAction in its own transaction.
+  // Lifts the ban; false (nothing changed) when the account is not banned.
+  bool Unban(std::int64_t account_id, const StaffAction& record);
+  // A new status other than Banned; ends the account's sessions, so that its rights change
+  // with its next sign-in. Banning goes through Ban.
+  void ChangeStatus(std::int64_t account_id, protocol::AccountStatus status, const StaffAction& record);
+  std::vector<StaffAction> StaffActions();
+  ServiceFigures Figures(std::int64_t recent_since);
+  // Best score first, ties by the older account; banned accounts are not ranked.
+  std::vector<RankedPlayer> Ranking(std::int64_t top);
+
+  // Support tickets (support_store.cpp), kept by account.
+  // The new ticket's ID; none when the account already has an open ticket.
+  std::optional<std::int64_t> OpenTicket(std::int64_t account_id, std::string_view title, std::string_view message,
+                                         std::int64_t now);
+  std::optional<Ticket> OpenTicketOf(std::int64_t account_id);
+  std::vector<Ticket> UnansweredTickets();
+  // False when no open ticket has this ID.
+  bool AnswerTicket(std::int64_t id, std::string_view reply, const StaffAction& record);
+  // False when the account has no open ticket with this ID.
+  bool CloseTicket(std::int64_t id, std::int64_t account_id, std::int64_t now);
+
+  // Friends (friends_store.cpp): one name added (unless present, and up to `max_friends`) or
+  // removed (when present); a change that changes nothing still answers the stored list.
+  FriendOutcome ChangeFriend(std::int64_t account_id, std::string_view name, bool add, int max_friends);
 
   // Failed sign-ins, kept in the database so that they outlive a restart and are shared by
   // every server on it. `login` is empty for a name that has no account.

@@ -1,6 +1,7 @@
 #include "server/command_line.h"
 
 #include "server/account_server.h"
+#include "server/shop_catalogue.h"
 
 #include <CLI/CLI.hpp>
 
@@ -99,6 +100,14 @@ int RunAccountServer(int argc, char** argv) {
   app.add_option("--min-password-length", config.min_password_length, "Minimum password length in characters")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
+  app.add_option("--clan-price", config.clan_price, "Coins charged for founding a clan (the game's CreateClanPrice)")
+      ->check(CLI::Range(std::int64_t{0}, std::int64_t{2147483647}))
+      ->capture_default_str();
+  std::string catalogue;
+  app.add_option("--catalogue", catalogue,
+                 "Folder of the game's data (GameData.json, PlayerSelector.json): the shop's prices")
+      ->check(CLI::ExistingDirectory)
+      ->type_name("DIR");
   int session_hours = 24;
   app.add_option("--session-hours", session_hours, "Hours of inactivity after which a session expires")
       ->check(CLI::Range(1, 24 * 365))
@@ -156,8 +165,21 @@ int RunAccountServer(int argc, char** argv) {
         return protocol::ParseAccountStatus(value) ? std::string() : "not a status: " + value;
       });
 
+  CLI::App* staff_log = app.add_subcommand("staff-log", "Print every staff action: who did what to whom, and when");
+  std::string log_db;
+  staff_log->add_option("--db", log_db, "Database file or postgresql:// address")
+      ->required()
+      ->check([](const std::string& value) {
+        return Database::IsPostgresAddress(value) ? std::string() : CLI::ExistingFile(value);
+      })
+      ->type_name("FILE|URL");
+
   try {
     app.parse(argc, argv);
+    if (staff_log->parsed()) {
+      PrintStaffActions(log_db, std::cout);
+      return 0;
+    }
     if (set_status->parsed()) {
       const auto status = *protocol::ParseAccountStatus(status_name);
       if (!SetAccountStatus(status_db, status_login, status)) {
@@ -196,6 +218,7 @@ int RunAccountServer(int argc, char** argv) {
       config.tls_key = tls_key;
     }
     if (!name_filter.empty()) config.name_filters = ReadNameFilters(name_filter);
+    if (!catalogue.empty()) config.shop_catalogue = std::make_shared<ShopCatalogue>(ShopCatalogue::Load(catalogue));
     return Serve(std::move(config));
   } catch (const std::exception& e) {
     std::cerr << "zt-account-server: " << e.what() << "\n";

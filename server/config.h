@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace server {
+
+class ShopCatalogue;
 
 // Seconds since the Unix epoch. Injected so that tests can move time across lock-outs and expiries.
 using Clock = std::function<std::int64_t()>;
@@ -74,7 +77,11 @@ struct ServerConfig {
   // Base address written into verification mails; the listening address when empty.
   std::string public_url;
   std::vector<std::string> name_filters;
+  // The prices the shop script charges (--catalogue); without it the shop sells nothing.
+  std::shared_ptr<const ShopCatalogue> shop_catalogue;
   int min_password_length = 5;
+  // Coins the service charges, in the same transaction, for founding a clan.
+  std::int64_t clan_price = 1500;
   std::int64_t session_lifetime_seconds = 24 * 3600;
   // However often it is used, a session ends this long after its sign-in.
   std::int64_t session_max_age_seconds = 7 * 24 * 3600;

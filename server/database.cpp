@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,69 @@ CREATE TABLE rate_events (
 );
 CREATE INDEX rate_events_key ON rate_events (rate_key, happened_at);
 CREATE INDEX rate_events_time ON rate_events (happened_at);
+)sql",
+    R"sql(
+CREATE TABLE staff_actions (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  staff_id   INTEGER NOT NULL,
+  staff_nick TEXT NOT NULL,
+  action     TEXT NOT NULL,
+  target_id  INTEGER NOT NULL,
+  detail     TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE tickets (
+  id          INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id  INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  title       TEXT NOT NULL,
+  message     TEXT NOT NULL,
+  reply       TEXT NOT NULL DEFAULT '',
+  answered_by INTEGER,
+  created_at  INTEGER NOT NULL,
+  answered_at INTEGER,
+  closed_at   INTEGER
+);
+CREATE INDEX tickets_account ON tickets (account_id, closed_at);
+CREATE INDEX tickets_open ON tickets (closed_at, answered_at);
+ALTER TABLE accounts ADD COLUMN friends_revision INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX accounts_ranking ON accounts (status, score DESC, id);
+)sql",
+    R"sql(
+CREATE TABLE clans (
+  id             INTEGER PRIMARY KEY AUTOINCREMENT,
+  name           TEXT NOT NULL,
+  name_key       TEXT NOT NULL UNIQUE,
+  description    TEXT NOT NULL,
+  score          INTEGER NOT NULL DEFAULT 0 CHECK (score >= 0),
+  all_can_invite INTEGER NOT NULL,
+  is_public      INTEGER NOT NULL,
+  created_at     INTEGER NOT NULL
+);
+CREATE TABLE clan_members (
+  account_id INTEGER PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,
+  clan_id    INTEGER NOT NULL REFERENCES clans (id) ON DELETE CASCADE,
+  role       INTEGER NOT NULL CHECK (role BETWEEN 0 AND 3),
+  position   INTEGER NOT NULL,
+  score_base INTEGER NOT NULL
+);
+CREATE INDEX clan_members_clan ON clan_members (clan_id, position);
+CREATE UNIQUE INDEX clan_members_one_leader ON clan_members (clan_id) WHERE role = 3;
+CREATE TABLE clan_requests (
+  clan_id    INTEGER NOT NULL REFERENCES clans (id) ON DELETE CASCADE,
+  account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (clan_id, account_id)
+);
+CREATE INDEX clan_requests_account ON clan_requests (account_id);
+CREATE TABLE clan_invitations (
+  clan_id    INTEGER NOT NULL REFERENCES clans (id) ON DELETE CASCADE,
+  account_id INTEGER NOT NULL REFERENCES accounts (id) ON DELETE CASCADE,
+  position   INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (clan_id, account_id)
+);
+CREATE INDEX clan_invitations_account ON clan_invitations (account_id);
 )sql",
 };
 
@@ -340,13 +404,52 @@ void Database::OpenSqlite() {
     SetDurability(Durability::Full);
     Migrate();
     RequireWritable();
+    // The log is copied into the file by the checkpointer; a request does it only when the log
+    // has grown far beyond what the checkpointer lets it grow to (about 80 MB).
+    Exec("PRAGMA wal_autocheckpoint = 20000");
+    StartCheckpointer();
   } catch (const DatabaseError& e) {
     sqlite3_close(db_);
     throw DatabaseError("database " + file.string() + ": " + e.what());
   }
 }
 
+void Database::StartCheckpointer() {
+  sqlite3* own = nullptr;
+  if (sqlite3_open_v2(file_.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string message = own != nullptr ? sqlite3_errmsg(own) : "out of memory";
+    sqlite3_close(own);
+    throw DatabaseError("cannot open a second connection for checkpoints: " + message);
+  }
+  sqlite3_busy_timeout(own, 1000);
+  // What a checkpoint copies into the file reaches the disk before the log may be reused.
+  sqlite3_exec(own, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  checkpointer_ = std::thread([this, own] {
+    std::unique_lock lock(checkpoint_mutex_);
+    while (!stopping_) {
+      checkpoint_wake_.wait_for(lock, std::chrono::milliseconds(200));
+      if (stopping_) break;
+      lock.unlock();
+      // Passive: copies what no reader still needs, never waits for or blocks a writer.
+      sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    sqlite3_close(own);
+  });
+}
+
+void Database::StopCheckpointer() {
+  if (!checkpointer_.joinable()) return;
+  {
+    std::lock_guard lock(checkpoint_mutex_);
+    stopping_ = true;
+  }
+  checkpoint_wake_.notify_all();
+  checkpointer_.join();
+}
+
 Database::~Database() {
+  StopCheckpointer();
   if (pg_ != nullptr) PQfinish(pg_);
   if (db_ != nullptr) sqlite3_close(db_);
 }

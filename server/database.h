@@ -1,11 +1,14 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -63,7 +66,7 @@ class Statement {
 // a "postgresql://" address, which several servers may share.
 class Database {
  public:
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 6;
   enum class Engine { Sqlite, Postgres };
   static bool IsPostgresAddress(std::string_view target);
 
@@ -111,7 +114,15 @@ class Database {
   void Migrate();
   // Opening a file that cannot be written succeeds, and every later write would fail.
   void RequireWritable();
+  // Copies the write-ahead log into the file on a connection and thread of its own, so that no
+  // request waits for a checkpoint's disk writes.
+  void StartCheckpointer();
+  void StopCheckpointer();
   std::filesystem::path file_;
+  std::thread checkpointer_;
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_wake_;
+  bool stopping_ = false;
   sqlite3* db_ = nullptr;
   pg_conn* pg_ = nullptr;
   int pg_changes_ = 0;

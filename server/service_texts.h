@@ -38,6 +38,19 @@ inline constexpr std::string_view kKeyReused = "Request refused: this requestKey
 // can hold a "-", so it names no player.
 inline constexpr std::string_view kSelfBanAuthor = "Anti-Cheat";
 
+// Administration, tickets and friends.
+inline constexpr std::string_view kNoSuchAccount = "No account has this login name";
+inline constexpr std::string_view kAccountNotBanned = "Request refused: this account is not banned";
+inline constexpr std::string_view kOwnStatus = "Request refused: no account changes its own status";
+inline constexpr std::string_view kAdminsOnly = "Request refused: only an Admin grants or acts on a staff rank";
+// The reason of a ban made by changing an account's status, when the request names none.
+inline constexpr std::string_view kStatusBanReason = "a status change by staff";
+inline constexpr std::string_view kNoOpenTicket = "You have no open ticket";
+inline constexpr std::string_view kTicketAlreadyOpen = "Request refused: close your open ticket before sending another";
+inline constexpr std::string_view kNoSuchTicket = "Request refused: there is no open ticket with this id";
+inline constexpr std::string_view kFriendsFull = "Max friends reached!";
+inline constexpr std::string_view kFriendIsSelf = "You can't add yourself.";
+
 // Answers of the HTTP layer, given before any script runs.
 inline constexpr std::string_view kBusy = "The service is busy, please try again in a moment";
 inline constexpr std::string_view kBadRequest = "Bad request";

@@ -20,7 +20,7 @@ from pathlib import Path
 PLATFORM = ["platform/" + name for name in (
     # The device owns the preference store, so storage sits under core.
     "storage", "core", "text", "net", "replication", "web", "input", "presentation", "ui",
-    "physics", "nav", "sim")]
+    "physics", "nav", "sim", "ads")]
 SUBSYSTEMS = ["runtime", "match", "combat", "bots", "account", "clans", "economy", "lobby",
               "movement"]
 LAYERS: list[tuple[str, tuple[str, ...], str | tuple[str, ...]]] = [

@@ -25,6 +25,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/web/web_service.h"
+#include "protocol/requests.h"
 #include "server/account_server.h"
 
 namespace account_test {
@@ -49,13 +50,14 @@ class TempFolder {
 
 // Scenes the sign-in scene leads to whose contents belong to parts of the game not built yet.
 inline void RegisterPlaceholderScenes(platform::Device& device) {
-  for (const char* name : {"AdminPanel", "ClanMenu"}) device.scenes().Register(name, [] {});
+  device.scenes().Register("ClanMenu", [] {});
 }
 
 // A phone with the account client and the main menu it leads to, without the match.
-inline std::unique_ptr<platform::Device> MakeDevice(const std::string& name = "phone") {
+inline std::unique_ptr<platform::Device> MakeDevice(const std::string& name = "phone",
+                                                    zt_DeviceAssembly::Contents contents = {.match = false, .account = true}) {
   auto device = std::make_unique<platform::Device>(platform::DeviceOptions{.name = name, .dataDir = DataDir()});
-  zt_DeviceAssembly::Assemble(*device, zt_DeviceAssembly::Contents{.match = false, .account = true});
+  zt_DeviceAssembly::Assemble(*device, contents);
   RegisterPlaceholderScenes(*device);
   return device;
 }
@@ -117,7 +119,7 @@ class AccountServerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    device_ = MakeDevice();
+    device_ = MakeDevice("phone", DeviceContents());
     driver_ = std::make_unique<Driver>(*device_, [this] { SyncClock(); });
     settings_ = Run([] { return zt_LoginProDataBase::Instance(); });
     ASSERT_NE(settings_, nullptr) << "data/LoginDataBasePro.json does not load";
@@ -145,6 +147,7 @@ class AccountServerTest : public ::testing::Test {
   }
 
   virtual void Configure(server::ServerConfig&) {}
+  virtual zt_DeviceAssembly::Contents DeviceContents() const { return {.match = false, .account = true}; }
 
   void SyncClock() { now_ = kEpoch + static_cast<std::int64_t>(device_->time().time) + clockOffset_; }
   void AdvanceServerClock(std::int64_t seconds) {
@@ -269,6 +272,28 @@ class AccountServerTest : public ::testing::Test {
     ASSERT_TRUE(DataBase() && DataBase()->isLogged) << LogLine();
     ASSERT_TRUE(RunUntil([this] { return Login()->CurrentPanel() == 3; }));
   }
+
+  // Registered and activated over HTTP, as any client could; the status is the staff command's.
+  void MakeAccount(const std::string& login, protocol::AccountStatus status = protocol::AccountStatus::NormalUser,
+                   const std::string& nick = "", int score = 0) {
+    protocol::Registration r;
+    r.login = login;
+    r.nick = nick.empty() ? login + "Nick" : nick;
+    r.password = "secret1";
+    r.email = login + "@example.com";
+    r.score = score;
+    httplib::Client client("127.0.0.1", server_->Port());
+    auto res = client.Post(protocol::ScriptPath(protocol::kScriptRegister).c_str(),
+                           protocol::EncodeForm(protocol::RegisterForm(r, settings_->SecretKey)),
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->body, "success");
+    VerifyLatestMail();
+    if (status != protocol::AccountStatus::NormalUser) {
+      ASSERT_TRUE(server::SetAccountStatus(config_database(), login, status));
+    }
+  }
+  std::filesystem::path config_database() const { return folder_.Path() / "accounts.db"; }
 
   TempFolder folder_;
   std::atomic<std::int64_t> now_{kEpoch};

@@ -1,6 +1,8 @@
 // The user record's saves against the real account server.
 #include "account_fixture.h"
 
+#include <cmath>
+
 #include "account/database_utils.h"
 #include "account/user_profile.h"
 #include "match/account_link.h"
@@ -24,6 +26,7 @@ TEST_F(DataSyncTest, StatisticsPlayTimeAndCoinsReachTheServiceAndComeBackAtTheNe
   ASSERT_NE(ticket, nullptr);
   EXPECT_TRUE(db->IsRunningTask());
   Run([&] { db->RecordTime(); });
+  const double started = Run([&] { return db->device().time().time; });
   RunFor(125.5);
   Run([&] { db->StopAndSaveTime(); });
   Run([&] { db->SaveNewCoins(75); });
@@ -36,18 +39,24 @@ TEST_F(DataSyncTest, StatisticsPlayTimeAndCoinsReachTheServiceAndComeBackAtTheNe
   EXPECT_EQ(User().PlayTime, 125);
   EXPECT_EQ(User().Coins, 1075);
 
-  // A second stop reports only what came after the first: each second counts once.
+  // A second stop reports only what came after the first: each second counts once. The wait for
+  // the first answer ran simulated time too, as long as the real service took to answer.
   RunFor(30.0);
-  Run([&] { db->StopAndSaveTime(); });
+  const double stopped = Run([&] {
+    db->StopAndSaveTime();
+    return db->device().time().time;
+  });
+  const int played = static_cast<int>(std::floor(stopped - started));
+  ASSERT_GE(played, 155);
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(User().PlayTime, 155);
+  EXPECT_EQ(User().PlayTime, played);
 
   SignIn("ivan", "secret1");
   ASSERT_EQ(LogLine(), "Sign In success!");
   EXPECT_EQ(User().Kills, 12);
   EXPECT_EQ(User().Deaths, 3);
   EXPECT_EQ(User().Score, 1500);
-  EXPECT_EQ(User().PlayTime, 155);
+  EXPECT_EQ(User().PlayTime, played);
   EXPECT_EQ(User().Coins, 1075);
 }
 
@@ -103,11 +112,15 @@ TEST_F(DataSyncTest, ASaveStartedDuringAnotherIsSentWhenThatOneEnds) {
   EXPECT_EQ(User().Kills, 2);
 }
 
-TEST_F(DataSyncTest, FriendListIsSaved) {
-  Run([&] { DataBase()->SaveFriendList({"bobNick", "carol"}); });
-  ASSERT_TRUE(Settle());
+TEST_F(DataSyncTest, FriendChangesAreSavedOneByOne) {
+  for (const auto& [name, add] : std::vector<std::pair<std::string, bool>>{
+           {"bobNick", true}, {"carol", true}, {"dave", true}, {"dave", false}}) {
+    Run([&] { DataBase()->ChangeFriend(name, add); });
+    ASSERT_TRUE(Settle());
+  }
   EXPECT_TRUE(Log().Contains("Friend list save in database!"));
   EXPECT_EQ(User().FriendList, (std::vector<std::string>{"bobNick", "carol"}));
+  EXPECT_EQ(User().FriendsRevision, 4);
   SignIn("ivan", "secret1");
   EXPECT_EQ(User().FriendList, (std::vector<std::string>{"bobNick", "carol"}));
 }
@@ -265,7 +278,7 @@ TEST_F(DataSyncTest, ServerStoppedMidFlowLogsAndChangesNothing) {
       {"coins", [&] { db->SaveNewCoins(10); }},
       {"spend", [&] { db->SubtractCoins(10); }},
       {"set coins", [&] { db->SavenAllCoins(5); }},
-      {"friends", [&] { db->SaveFriendList({"x"}); }},
+      {"friends", [&] { db->ChangeFriend("xyz", true); }},
       {"ban check", [&] { db->BanComprobation(); }},
       {"nick", [&] {
          profile->NickPasswordInput->SetText("secret1");

@@ -172,7 +172,7 @@ TEST_F(LoginSceneTest, GuestSavesNothing) {
     db->SaveNewCoins(10);
     EXPECT_FALSE(db->SubtractCoins(1));
     db->SavenAllCoins(10);
-    db->SaveFriendList({"a"});
+    db->ChangeFriend("abc", true);
   });
   EXPECT_EQ(InFlight(), 0U);
   EXPECT_EQ(db->LocalUser, nullptr);

@@ -7,7 +7,7 @@
 namespace {
 
 std::vector<std::string> WellFormed() {
-  return {"success", "alex", "Alex", "12", "3", "1500", "240", "1", "42", "bob/carol", "175", "10.0.0.7", "9", "4,5,", "p1,p2", "tok"};
+  return {"success", "alex", "Alex", "12", "3", "1500", "240", "1", "42", "bob/carol", "175", "10.0.0.7", "9", "4,5,", "0,3-0,7-", "tok"};
 }
 
 TEST(ParseFullData, FillsEveryField) {
@@ -25,14 +25,15 @@ TEST(ParseFullData, FillsEveryField) {
   EXPECT_EQ(info.Coins, 175);
   EXPECT_EQ(info.SavedIP, "10.0.0.7");
   ASSERT_NE(info.ShopData, nullptr);
-  EXPECT_EQ(info.ShopData->PurchaseList, "p1,p2");
+  EXPECT_EQ(info.ShopData->PurchasesSource, "0,3-0,7-");
+  EXPECT_EQ(info.ShopData->ShopPurchases, (std::vector<zt_ShopPurchase>{{0, 3}, {0, 7}}));
   EXPECT_EQ(info.Session, "tok");
 
   zt_ClanInfo clan;
   ASSERT_TRUE(clan.GetSplitInfo(WellFormed()));
   EXPECT_EQ(clan.ID, 9);
   EXPECT_TRUE(clan.haveClan);
-  EXPECT_EQ(clan.Invitations, (std::vector<int>{4, 5}));
+  EXPECT_EQ(clan.MyInvitations, (std::vector<int>{4, 5}));
 }
 
 TEST(ParseFullData, MalformedRepliesLeaveTheRecordAlone) {
@@ -80,7 +81,7 @@ TEST(ParseFullData, NoClanIsMinusOne) {
   zt_ClanInfo clan;
   ASSERT_TRUE(clan.GetSplitInfo(data));
   EXPECT_FALSE(clan.haveClan);
-  EXPECT_TRUE(clan.Invitations.empty());
+  EXPECT_TRUE(clan.MyInvitations.empty());
 }
 
 TEST(SetFriends, SplitsOnSlashKeepingEmptyNames) {

@@ -250,6 +250,7 @@ class BanPrivacyTest : public ServerFixture {
     alice_ = RegisterVerifiedAndSignIn(NewAccount("alice"));  // on file with 127.0.0.1
     mod_ = RegisterVerifiedAndSignIn(NewAccount("moddy"));
     ASSERT_TRUE(SetAccountStatus(DatabaseTarget(), "moddy", protocol::AccountStatus::Moderator));
+    mod_ = SignIn("moddy", "secret1");  // the change ended the session it had
   }
   static Form ListWith(const std::string& session) {
     Form form = protocol::BanListForm();

@@ -83,7 +83,7 @@ TEST(CommandLineTest, HelpListsEveryOption) {
                              "--min-password-length", "--session-hours", "--session-max-days",
                              "--sessions-per-account", "--password-threads", "--connections-per-address",
                              "--request-timeout-ms", "--trusted-proxies", "--operations-port", "--operations-host",
-                             "--access-log", "set-status"}) {
+                             "--access-log", "--clan-price", "set-status", "staff-log"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   Child sub({"set-status", "--help"});
@@ -106,6 +106,7 @@ TEST(CommandLineTest, BadValuesAreClearErrors) {
       {{"--db", db, "--port", "abc", "--secret-key", "K"}, "abc"},
       {{"--db", db, "--threads", "0", "--secret-key", "K"}, "--threads"},
       {{"--db", db, "--email-verification", "maybe", "--secret-key", "K"}, "maybe"},
+      {{"--db", db, "--clan-price", "-1", "--secret-key", "K"}, "--clan-price"},
       {{"--db", db, "--port", "0"}, "--secret-key is required"},
       {{"--port", "0", "--secret-key", "K"}, "--db is required"},
       {{"--db", db, "--secret-key", "K", "--tls-cert", db}, "--tls-cert"},
@@ -142,6 +143,27 @@ TEST(CommandLineTest, PrintsTheListeningAddressAndServes) {
   const std::string refusal = unknown.ReadUntil("\x04");
   EXPECT_EQ(unknown.Wait(), 1);
   EXPECT_NE(refusal.find("no account named alice"), std::string::npos) << refusal;
+}
+
+TEST(CommandLineTest, StaffLogNamesWhoDidWhatToWhom) {
+  TempFolder folder;
+  const std::string db = (folder.Path() / "x.db").string();
+  {
+    Database database(db);
+    database.Exec(
+        "INSERT INTO accounts (login, nick, password_hash, verified, created_at) VALUES ('alice', 'Ali', 'h', 1, 0)");
+  }
+  Child promote({"set-status", "--db", db, "alice", "Moderator"});
+  promote.ReadUntil("\x04");
+  ASSERT_EQ(promote.Wait(), 0);
+  Child log({"staff-log", "--db", db});
+  const std::string out = log.ReadUntil("\x04");
+  EXPECT_EQ(log.Wait(), 0);
+  EXPECT_NE(out.find("command line (#0) status alice (#1) Moderator\n"), std::string::npos) << out;
+  Child missing({"staff-log", "--db", (folder.Path() / "none.db").string()});
+  const std::string refusal = missing.ReadUntil("\x04");
+  EXPECT_NE(missing.Wait(), 0);
+  EXPECT_NE(refusal.find("none.db"), std::string::npos) << refusal;
 }
 
 TEST(CommandLineTest, OperationsListenerAccessLogAndOneServerPerFile) {

@@ -1,6 +1,8 @@
 // Statistics, play time, coins, nick name and friend list, each guarded by signature and session.
 #include "server_fixture.h"
 
+#include "protocol/admin_requests.h"
+
 #include "server/service_texts.h"
 
 #include <thread>
@@ -30,7 +32,10 @@ TEST_F(DataSyncTest, StatisticsPlayTimeAndCoinsSurviveANewSignIn) {
   Advance(300);
   EXPECT_EQ(Db(protocol::AddPlayTimeForm("alice", 240, alice_.session, kKey)), "successpt|240|240");
   EXPECT_EQ(Db(protocol::AddCoinsForm(alice_.id, 75, alice_.session, kKey)), "save|175");
-  EXPECT_EQ(Db(protocol::SaveFriendsForm("alice", "bobNick/carol", alice_.session, kKey)), "save");
+  EXPECT_EQ(Db(protocol::FriendChangeForm("alice", "bobNick", protocol::FriendChange::Add, alice_.session, kKey)),
+            "save|1|bobNick");
+  EXPECT_EQ(Db(protocol::FriendChangeForm("alice", "carol", protocol::FriendChange::Add, alice_.session, kKey)),
+            "save|2|bobNick/carol");
 
   const SignInRecord again = SignIn("alice", "secret1");
   EXPECT_EQ(again.kills, 12);
@@ -122,7 +127,7 @@ TEST_F(DataSyncTest, ForgedOrMissingSessionsAreRefusedAndChangeNothing) {
         {"stats", Db(protocol::SaveStatisticsForm("alice", 99, 99, 99, c.session, kKey))},
         {"play time", Db(protocol::AddPlayTimeForm("alice", 1, c.session, kKey))},
         {"nick", Db(protocol::ChangeNickForm("alice", "Hijacked", c.session, kKey))},
-        {"friends", Db(protocol::SaveFriendsForm("alice", "x", c.session, kKey))},
+        {"friends", Db(protocol::FriendChangeForm("alice", "xyz", protocol::FriendChange::Add, c.session, kKey))},
         {"coins", Db(protocol::AddCoinsForm(alice_.id, 1000, c.session, kKey))},
         {"password", Post(protocol::kScriptChangePassword,
                           protocol::ChangePasswordForm(alice_.id, "secret1", "taken-over", c.session, kKey))},
@@ -168,7 +173,7 @@ TEST_F(DataSyncTest, ForgedSignaturesAreRefused) {
       {"stats", with_hash(protocol::SaveStatisticsForm("alice", 1, 1, 1, alice_.session, kKey))},
       {"play time", with_hash(protocol::AddPlayTimeForm("alice", 1, alice_.session, kKey))},
       {"nick", with_hash(protocol::ChangeNickForm("alice", "Newnick", alice_.session, kKey))},
-      {"friends", with_hash(protocol::SaveFriendsForm("alice", "x", alice_.session, kKey))},
+      {"friends", with_hash(protocol::FriendChangeForm("alice", "xyz", protocol::FriendChange::Add, alice_.session, kKey))},
       {"coins", with_hash(protocol::AddCoinsForm(alice_.id, 1, alice_.session, kKey))},
   };
   for (const auto& [what, form] : requests) EXPECT_EQ(Db(form), texts::kBadSignature) << what;
@@ -184,8 +189,12 @@ TEST_F(DataSyncTest, ForgedSignaturesAreRefused) {
 }
 
 TEST_F(DataSyncTest, FieldsThatWouldBreakRecordsAreRefused) {
-  EXPECT_EQ(Db(protocol::SaveFriendsForm("alice", "bob|1|2", alice_.session, kKey)), std::string(texts::kBadValue) + "flist");
-  EXPECT_EQ(Db(protocol::SaveFriendsForm("alice", "bob\ncarol", alice_.session, kKey)), std::string(texts::kBadValue) + "flist");
+  // A friend is one nick: "/" would make two of it, "|" and line feeds would break the record.
+  for (const char* name : {"bob|1|2", "bob\ncarol", "a/b", "", "bob\r"}) {
+    EXPECT_EQ(Db(protocol::FriendChangeForm("alice", name, protocol::FriendChange::Add, alice_.session, kKey)),
+              std::string(texts::kBadValue) + "flist")
+        << name;
+  }
   EXPECT_EQ(Db(protocol::SaveStatisticsForm("alice", -1, 0, 0, alice_.session, kKey)), std::string(texts::kBadValue) + "kills");
   Form big = protocol::SaveStatisticsForm("alice", 0, 0, 0, alice_.session, kKey);
   big[0].value = "2147483648";
@@ -196,11 +205,15 @@ TEST_F(DataSyncTest, FieldsThatWouldBreakRecordsAreRefused) {
 }
 
 TEST_F(DataSyncTest, SqlLookingInputIsStoredLiterally) {
-  const std::string friends = "x'); DROP TABLE accounts; --/\"; DELETE FROM sessions; /%27";
-  EXPECT_EQ(Db(protocol::SaveFriendsForm("alice", friends, alice_.session, kKey)), "save");
+  const std::string content = "x'); DROP TABLE accounts; --/\"; DELETE FROM sessions; /%27";
+  EXPECT_EQ(Post(protocol::kScriptSupport,
+                 protocol::SubmitTicketForm("aliceNick", "t'; --", content, alice_.session, kKey)),
+            "success");
   EXPECT_EQ(Post(protocol::kScriptLogin, protocol::LoginForm("' OR '1'='1", "' OR '1'='1")), "1");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("' OR 1=1 --")), "no");
-  EXPECT_EQ(SignIn("alice", "secret1").friends, friends);
+  const SignInRecord again = SignIn("alice", "secret1");
+  const std::string ticket = Post(protocol::kScriptSupport, protocol::FetchTicketForm("aliceNick", again.session, kKey));
+  EXPECT_EQ(ticket.substr(0, ticket.rfind('|')), "reply|" + content + "|");
   EXPECT_EQ(SignIn("bob", "secret1").login_name, "bob");
 }
 
@@ -214,7 +227,8 @@ TEST_F(DataSyncTest, SelfBanIsRecordedWithTheAddressOnFile) {
   // The address on file, not the one in the request; shown here because it is the asking
   // device's own (BanPrivacyTest). The author is not the client's word either.
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nalice|speed hack|127.0.0.1|Anti-Cheat");
-  EXPECT_EQ(SignIn("alice", "secret1").status, protocol::AccountStatus::Banned);
+  EXPECT_EQ(Post(protocol::kScriptLogin, protocol::LoginForm("alice", "secret1")), "banned|speed hack|Anti-Cheat")
+      << "a banned account gets no session";
 }
 
 TEST_F(DataSyncTest, BanningAnotherAccountNeedsStaffStatus) {
@@ -223,6 +237,8 @@ TEST_F(DataSyncTest, BanningAnotherAccountNeedsStaffStatus) {
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::IsBannedForm("bob")), "no");
 
   ASSERT_TRUE(SetAccountStatus(DatabaseTarget(), "alice", protocol::AccountStatus::Moderator));
+  EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), texts::kBadSession) << "a status change ends the sessions";
+  ban_bob.back().value = SignIn("alice", "secret1").session;
   EXPECT_EQ(Post(protocol::kScriptBan, ban_bob), "success");
   EXPECT_EQ(Post(protocol::kScriptBanList, protocol::BanListForm()), "result\nbob|griefing|127.0.0.1|aliceNick")
       << "the author is the acting account, not the word the client sends";

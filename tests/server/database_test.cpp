@@ -22,6 +22,45 @@ TEST(DatabaseTest, NewFileGetsTheCurrentSchemaInWalMode) {
   EXPECT_EQ(JournalMode(db), "wal");
 }
 
+// Requests never copy the log into the file themselves: a thread of the database does, so the
+// file alone (without its log) soon holds what was written.
+TEST(DatabaseTest, WritesReachTheFileWithoutARequestCheckpointing) {
+  TempFolder folder;
+  const auto file = folder.Path() / "live.db";
+  Database db(file);
+  AccountStore store(db);
+  Account a;
+  a.login = "alice";
+  a.nick = "AliceNick";
+  a.password_hash = "x";
+  ASSERT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
+  const std::int64_t id = store.FindByLogin("alice")->id;
+  for (int i = 1; i <= 300; ++i) store.SetStatistics(id, i, 0, 0);
+  auto killsInFileAlone = [&] {
+    // A copy of the file without its log shows only what has been checkpointed.
+    const auto copy = folder.Path() / "copy.db";
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    std::int64_t kills = -1;
+    try {
+      if (sqlite3_open(copy.c_str(), &raw) == SQLITE_OK) {
+        Statement read(raw, "SELECT kills FROM accounts WHERE login = 'alice'");
+        if (read.Step()) kills = read.Int(0);
+      }
+    } catch (const DatabaseError&) {
+      // Not even the tables have reached the file yet.
+    }
+    sqlite3_close(raw);
+    return kills;
+  };
+  std::int64_t kills = -1;
+  for (int wait = 0; wait < 50 && kills != 300; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kills = killsInFileAlone();
+  }
+  EXPECT_EQ(kills, 300);
+}
+
 TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
   TempFolder folder;
   const auto file = folder.Path() / "old.db";
@@ -40,8 +79,8 @@ TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
         "CREATE INDEX accounts_email ON accounts (email COLLATE NOCASE);"
         "CREATE TABLE bans (account_id INTEGER PRIMARY KEY REFERENCES accounts (id) ON DELETE CASCADE,"
         " reason TEXT NOT NULL, ip TEXT NOT NULL, banned_by TEXT NOT NULL, created_at INTEGER NOT NULL);"
-        "INSERT INTO accounts (login, nick, password_hash, kills, verified, created_at)"
-        " VALUES ('old', 'OldNick', 'x', 77, 1, 0);"
+        "INSERT INTO accounts (login, nick, password_hash, kills, friends, verified, created_at)"
+        " VALUES ('old', 'OldNick', 'x', 77, 'ann/bo', 1, 0);"
         "PRAGMA user_version = 1;";
     ASSERT_EQ(sqlite3_exec(raw, v1, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
@@ -54,6 +93,10 @@ TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
   EXPECT_EQ(old->kills, 77);
   store.CreateSession(TokenDigest("t"), old->id, 100);
   EXPECT_TRUE(store.UseSession(TokenDigest("t"), 100, 10)) << "the tables of the second step exist";
+  const FriendOutcome friends = store.ChangeFriend(old->id, "cy", true, 25);
+  EXPECT_EQ(friends.friends, "ann/bo/cy") << "the list stored before single changes is kept";
+  EXPECT_EQ(friends.revision, 1);
+  EXPECT_TRUE(store.OpenTicket(old->id, "title", "message", 0)) << "the tables of the fourth step exist";
 }
 
 TEST(DatabaseTest, BadFilesAreRefusedNamingTheFile) {

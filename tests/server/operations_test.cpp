@@ -230,13 +230,19 @@ TEST(DurabilityTest, CurrencyAndAccountWritesAreFlushedFully) {
   EXPECT_EQ(level(), kNormal) << "statistics are sent again as totals: a lost save costs nothing";
   store.AddCoins(id, 5);
   EXPECT_EQ(level(), kFull);
-  store.SetFriends(id, "a");
+  store.SetStatistics(id, 1, 2, 3);
   store.SetCoinsIf(id, 1, 5);
   EXPECT_EQ(level(), kFull);
-  store.SetFriends(id, "a");
+  store.SetStatistics(id, 1, 2, 3);
   store.SetPasswordHash(id, "h2");
   EXPECT_EQ(level(), kFull);
-  store.SetFriends(id, "a");
+  store.SetStatistics(id, 1, 2, 3);
+  store.ChangeFriend(id, "a", true, 25);
+  EXPECT_EQ(level(), kFull) << "a friend change is not sent again";
+  store.SetStatistics(id, 1, 2, 3);
+  store.OpenTicket(id, "title", "message", 0);
+  EXPECT_EQ(level(), kFull);
+  store.SetStatistics(id, 1, 2, 3);
   store.Ban(id, "r", "ip", "by", 0);
   EXPECT_EQ(level(), kFull);
 }

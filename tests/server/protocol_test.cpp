@@ -1,4 +1,5 @@
 // The shared wire pieces: digests, signature recipes, reply grammar, field checks, form encoding.
+#include "protocol/admin_requests.h"
 #include "protocol/digest.h"
 #include "protocol/reply.h"
 #include "protocol/requests.h"
@@ -138,7 +139,11 @@ TEST(ReplyTest, RefusalTextsCarryNoSuccessMarker) {
                                 texts::kWrongResetKey, texts::kLoginTooShort, texts::kLoginCharacters,
                                 texts::kNickEmpty, texts::kNickTooShort, texts::kNickCharacters, texts::kNickFiltered,
                                 texts::kNickSameAsLogin, texts::kPasswordTooShort, texts::kInternalError,
-                                texts::kCoinsRefusedNegative, texts::kCoinsRefusedConflict, texts::kNotBanned}) {
+                                texts::kCoinsRefusedNegative, texts::kCoinsRefusedConflict, texts::kNotBanned,
+                                texts::kNoSuchAccount, texts::kAccountNotBanned, texts::kOwnStatus, texts::kAdminsOnly,
+                                texts::kStatusBanReason, texts::kNoOpenTicket, texts::kTicketAlreadyOpen,
+                                texts::kNoSuchTicket, texts::kFriendsFull, texts::kFriendIsSelf,
+                                protocol::kSignInBanned}) {
     EXPECT_FALSE(ContainsAnyMarker(text)) << text;
   }
   EXPECT_TRUE(ContainsAnyMarker("could not save"));

@@ -6,6 +6,7 @@
 #include "bots/ai_manager.h"
 #include "combat/kill_feed.h"
 #include "match/game_data.h"
+#include "tools/match_runner/runner_shop.h"
 
 namespace runner {
 namespace {
@@ -28,7 +29,11 @@ std::string StripMarkup(const std::string& text) {
 void SetUpMatchDevice(platform::Device& device) {
   // The runner enters the map straight from the room, as the lobby's direct join does.
   if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
-  zt_DeviceAssembly::Assemble(device, zt_DeviceAssembly::Contents::WholeMatch());
+  // A whole phone: its class loadouts are the stored ones, as the runner's shopping leaves them.
+  auto contents = zt_DeviceAssembly::Contents::WholeMatch();
+  contents.economy = true;
+  zt_DeviceAssembly::Assemble(device, contents);
+  RecordSpawnedLoadouts(device);
 }
 
 std::vector<nlohmann::json> BotRows(platform::Device& device) {

@@ -33,6 +33,7 @@
 #include "tools/match_runner/replay_writer.h"
 #include "tools/match_runner/runner_script.h"
 #include "tools/match_runner/runner_summary.h"
+#include "tools/match_runner/runner_shop.h"
 
 namespace runner {
 namespace {
@@ -171,6 +172,8 @@ void MatchRun::AddPlayers() {
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
       SetUpMatchDevice(dev);
       InstallRecordingAccount(dev);
+      if (static_cast<std::size_t>(i) < o_.devicePrefs.size())
+        for (const auto& [key, value] : o_.devicePrefs[static_cast<std::size_t>(i)]) dev.prefs().SetInt(key, value);
     });
     devices_.push_back(&d);
     if (i == FirstLocal()) {
@@ -409,6 +412,7 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"end_screen", std::move(end)},
           {"players", PlayerRows(c)},
           {"bots", BotTable(device(index))},
+          {"carried", CarriedWeapons(device(index))},
           {"scoreboard", GameScoreboard(device(index))}};
 }
 
@@ -522,6 +526,7 @@ MatchResult PlayMatch(const RunnerOptions& options, std::ostream* progress) { re
 
 int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
   if (options.relay == "auto") return RunOverOwnRelay(options, out, err);
+  if (options.matches > 1) return RunMatches(options, out, err);
   MatchResult result = PlayMatch(options, options.quiet ? nullptr : &out);
   if (!options.eventsFile.empty()) {
     std::ofstream file(options.eventsFile);

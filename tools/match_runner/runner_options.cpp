@@ -41,7 +41,14 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   app.add_option("--max-players", o.maxPlayers, "room size")->capture_default_str();
   app.add_option("--goal", goal, "kill or score limit (default: the mode's first goal option)");
   app.add_option("--time", o.timeSeconds, "round duration in seconds")->capture_default_str();
-  app.add_flag("--rounds", rounds, "start a new match in the same room when one ends (plays one, then stops)");
+  int matches = 1;
+  CLI::Option* roundsOption =
+      app.add_option("--rounds", matches,
+                     "start a new match in the same room when one ends; with N, play N matches in a row, the simulated players "
+                     "buying the cheapest weapon they can afford between them and playing the next match with it")
+          ->expected(0, 1)
+          ->default_str("1")
+          ->type_name("[N]");
   app.add_flag("--one-match", oneMatch, "one match, then the end-of-match summary (default)");
   app.add_option("--seed", o.seed, "seed of every random source; the same seed gives the same match")->capture_default_str();
   app.add_option("--latency", o.latencyMs, "one-way network latency in milliseconds")->capture_default_str();
@@ -93,6 +100,9 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
       known = true;
     }
   if (!known) throw std::invalid_argument("--mode: \"" + mode + "\" is not a playable mode; use one of " + PlayableList());
+  rounds = roundsOption->count() > 0;
+  if (rounds && (matches < 1 || matches > 100)) throw std::invalid_argument("--rounds: " + std::to_string(matches) + " is outside 1..100");
+  if (rounds) o.matches = matches;
   if (rounds && oneMatch) throw std::invalid_argument("--rounds and --one-match exclude each other");
   if (rounds) o.roundStyle = RoundStyle::Rounds;
   if (withBots && noBots) throw std::invalid_argument("--bots and --no-bots exclude each other");

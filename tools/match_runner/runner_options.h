@@ -1,6 +1,7 @@
 #pragma once
 // What a user asks of one headless match.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct RunnerOptions {
   std::string replayFile;
   bool quiet = false;
   double frameTime = 1.0 / 60.0;
+  // Matches played in a row (--rounds N); the players buy weapons between them.
+  int matches = 1;
+  // Per device (by index): stored ints its phone has before it joins, such as its class loadout.
+  std::vector<std::map<std::string, int>> devicePrefs;
   // Over a real network: "HOST:PORT" of a relay, "auto" for a relay and processes of the runner's
   // own, empty for the in-process stand-in.
   std::string relay;
