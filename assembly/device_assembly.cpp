@@ -16,6 +16,7 @@
 #include "lobby/lobby_content.h"
 #include "match/map_scenes.h"
 #include "movement/map_world.h"
+#include "movement/match_hud.h"
 #include "movement/movement_input.h"
 #include "movement/touch_controls.h"
 #include "platform/nav/navigation_world.h"
@@ -25,9 +26,10 @@ namespace zt_DeviceAssembly {
 namespace {
 
 // What every map scene gets beyond the match's own objects, in this order: combat (bullet pools,
-// kill feed, kill streaks), movement (the physics world of the map's boxes, ladders and jump
-// platforms), the touch interface, bots (navigation, cover points, the roster, which takes the next
-// scene view id after the match's own).
+// kill feed, kill streaks, the weapon pick-ups, kits and air drops), movement (the physics world of
+// the map's boxes, ladders and jump platforms), the touch interface, the in-match scoreboard, chat,
+// crosshair and level banner, bots (navigation, cover points, the roster, which takes the next
+// scene view id after those of combat and the chat).
 class MapContent final : public zt_IMapContributor {
  public:
   explicit MapContent(const Contents& contents) : contents_(contents) {}
@@ -35,6 +37,7 @@ class MapContent final : public zt_IMapContributor {
     if (contents_.combat) zt_CombatContent::AddCombatToMap(scene, map);
     if (contents_.movement) zt_MovementContent::BuildMapWorld(scene, map);
     if (contents_.touchControls) zt_TouchControls::AddTouchControlsToMap(scene);
+    if (contents_.hud) zt_MatchHud::AddHudToMap(scene);
     if (contents_.bots) zt_BotContent::BuildBotsScene(scene, map);
     if (contents_.lobby) zt_LobbyContent::AddToMap(scene);
   }

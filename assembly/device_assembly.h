@@ -40,10 +40,12 @@ struct Contents {
   // kick and ping kick in every map. Without it the main menu is the bare zt_MainMenu and joining a
   // room loads its map at once.
   bool lobby = false;
+  // The in-match scoreboard, chat, crosshair and new-level banner in every map.
+  bool hud = false;
 
   // Everything a phone in a match needs (the match runner's devices): all but the account.
   static Contents WholeMatch() {
-    return Contents{.match = true, .combat = true, .replication = true, .movement = true, .touchControls = true, .phone = true, .bots = true};
+    return Contents{.match = true, .combat = true, .replication = true, .movement = true, .touchControls = true, .phone = true, .bots = true, .hud = true};
   }
 };
 

@@ -20,7 +20,7 @@ namespace platform {
 class Animator;
 }
 
-class zt_GunManager : public zt_ManagedBehaviour {
+class zt_GunManager : public zt_ManagedBehaviour, public zt_IDeathWeaponDrop {
  public:
   static constexpr int kSlots = 4;
   enum Slot { Primary = 0, Secondary = 1, Special = 2, KnifeSlot = 3 };
@@ -82,7 +82,7 @@ class zt_GunManager : public zt_ManagedBehaviour {
   void ChangeTo(int allGunsIndex);
   void ChangeToInstant(int allGunsIndex);
   void PickUpGun(const GunPickUpData& data);
-  void ThrwoCurrent(bool AutoDestroy);
+  void ThrwoCurrent(bool AutoDestroy) override;
   zt_Gun* GetGunOnListById(int id) const;
   int IndexOfGunId(int id) const;
   void OnReturnWeapon();

@@ -277,6 +277,7 @@ void zt_PlayerHealthManager::SyncDamage(const zt_SyncDamageMessage& message, con
       TimeToRegenerate = StartRegenerateIn;
     } else if (auto* c = client(); c && info.senderActor == c->LocalActorNumber()) {
       ++hitMarkers;
+      if (auto* cross = device().scene().FindObjectOfType<zt_IGunCrosshair>(true)) cross->OnHit();
     }
     const auto& clips = (m->cause == DamageCause::FallDamage || m->cause == DamageCause::Fire) ? InjuredSounds : HitsSound;
     if (!clips.empty()) {

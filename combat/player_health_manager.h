@@ -23,6 +23,7 @@
 #include "combat/damage_data.h"
 #include "combat/health_readout.h"
 #include "combat/player_messages.h"
+#include "combat/weapon_seams.h"
 #include "match/color.h"
 #include "match/network_helper.h"
 #include "match/ui_references.h"
@@ -30,13 +31,6 @@
 #include "platform/core/object_ref.h"
 #include "runtime/event_records.h"
 
-// Implemented by the gun manager among the character's children: the current weapon thrown as a
-// pick-up when its holder dies.
-class zt_IDeathWeaponDrop {
- public:
-  virtual ~zt_IDeathWeaponDrop() = default;
-  virtual void ThrwoCurrent(bool onDeath) = 0;
-};
 
 // The bot roster, which lives in a subsystem built on top of this one: a bot's kill, credited by
 // the victim's client. Whoever assembles the device binds it (device.Bind<zt_IBotKillCredit>).

@@ -51,6 +51,8 @@ class zt_IGunCrosshair {
   virtual void OnAim(bool aim) = 0;
   virtual void Show(bool show) = 0;
   virtual void SetBlock(bool block) = 0;
+  // The local player hurt somebody.
+  virtual void OnHit() {}
 };
 
 // The scene's pick-up manager: turns a dropped gun into a pick-up. `info` is [reserve in magazines,
@@ -59,6 +61,14 @@ class zt_IGunPickUpManager {
  public:
   virtual ~zt_IGunPickUpManager() = default;
   virtual void TrownGun(int gunID, const platform::Vec3& position, const std::array<int, 2>& info, bool autoDestroy) = 0;
+};
+
+// Implemented by the gun manager among the character's children: the current weapon thrown as a
+// pick-up when its holder dies.
+class zt_IDeathWeaponDrop {
+ public:
+  virtual ~zt_IDeathWeaponDrop() = default;
+  virtual void ThrwoCurrent(bool onDeath) = 0;
 };
 
 // A thrown projectile made from a grenade gun's template.

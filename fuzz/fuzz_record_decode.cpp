@@ -8,6 +8,8 @@
 #include <string>
 
 #include "bots/bot_messages.h"
+#include "combat/pick_up_messages.h"
+#include "movement/chat_room.h"
 #include "combat/player_messages.h"
 #include "economy/customizer_messages.h"
 #include "lobby/lobby_messages.h"
@@ -66,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            zt_SyncCustomizerMessage, zt_ElimStartRoundMessage, zt_ElimPlayerDeathMessage,
            zt_ElimFinishRoundMessage, zt_ElimSyncMessage, zt_DMStartRoundMessage, zt_DMPlayerDeathMessage, zt_DemolitionEvent, zt_DMBombEvent,
            zt_DMSyncMessage, zt_FlagStateMessage, zt_DropFlagMessage,
-           zt_FlagSnapshotMessage, zt_ChangePointStateMessage, zt_PointStatusMessage, zt_SyncCoverPointMessage>(message);
+           zt_FlagSnapshotMessage, zt_ChangePointStateMessage, zt_PointStatusMessage, zt_SyncCoverPointMessage, zt_TrowGunMessage, zt_PickUpMessage,
+           zt_DisableKitMessage, zt_DestroyKitMessage, zt_KitDeliveryMessage, zt_ChatMessage>(message);
   return 0;
 }

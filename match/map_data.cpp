@@ -10,6 +10,7 @@ using platform::SettingsReader;
 const std::initializer_list<EnumName<Team>> kTeams{{"All", Team::All}, {"Team1", Team::Team1}, {"Team2", Team::Team2}};
 const std::initializer_list<EnumName<Team>> kFlagTeams{{"Team1", Team::Team1}, {"Team2", Team::Team2}};
 const std::initializer_list<EnumName<MapDamageKind>> kDamageKinds{{"Fire", MapDamageKind::Fire}, {"OutOfBounds", MapDamageKind::OutOfBounds}};
+const std::initializer_list<EnumName<MapPickUpDetect>> kDetectModes{{"Raycast", MapPickUpDetect::Raycast}, {"Trigger", MapPickUpDetect::Trigger}};
 const std::initializer_list<EnumName<MapKitType>> kKitTypes{{"Medical", MapKitType::Medical}, {"Ammo", MapKitType::Ammo}};
 
 void ReadPose(SettingsReader& r, MapPose& pose) {
@@ -108,6 +109,18 @@ void zt_MapData::ReadSettings(SettingsReader& r, zt_MapData& map) {
     c.Required("Position", k.Position);
     c.Optional("Amount", k.Amount);
     c.Optional("RespawnTime", k.RespawnTime);
+  });
+  r.List("GunPickUps", map.GunPickUps, [](SettingsReader& c, MapGunPickUp& g) {
+    c.Required("GunID", g.GunID);
+    c.Required("Position", g.Position);
+    c.Enum("Detect", g.Detect, kDetectModes, false);
+    c.Optional("Clips", g.Clips);
+    c.Optional("Bullets", g.Bullets);
+    c.Optional("RespawnTime", g.RespawnTime);
+    if (g.GunID < 0) c.Fail("GunID", "must be 0 or more, found " + std::to_string(g.GunID));
+    if (g.Clips < 0) c.Fail("Clips", "must be 0 or more, found " + std::to_string(g.Clips));
+    if (g.Bullets < 0) c.Fail("Bullets", "must be 0 or more, found " + std::to_string(g.Bullets));
+    if (g.RespawnTime < 0.0f) c.Fail("RespawnTime", "must be 0 or more, found " + std::to_string(g.RespawnTime));
   });
   r.List("CoverPoints", map.CoverPoints, [](SettingsReader& c, MapCoverPoint& p) { c.Required("Position", p.Position); });
   if (map.HasMode(GameMode::CTF) && (map.Flags.size() != 2 || map.Flags[0].team == map.Flags[1].team))

@@ -74,6 +74,18 @@ struct MapKit {
   float RespawnTime = 30.0f;
 };
 
+// A weapon lying in the map from the start. Detect: "Trigger" (standing at it is enough) or
+// "Raycast" (the player must look at it). Clips are reserve magazines, Bullets the loaded ones.
+enum class MapPickUpDetect : std::int32_t { Raycast = 0, Trigger = 1 };
+struct MapGunPickUp {
+  int GunID = 0;
+  glm::vec3 Position{0.0f};
+  MapPickUpDetect Detect = MapPickUpDetect::Trigger;
+  int Clips = 2;
+  int Bullets = 30;
+  float RespawnTime = 0.0f;  // 0: gone once taken
+};
+
 struct MapCoverPoint {
   glm::vec3 Position{0.0f};
 };
@@ -97,6 +109,7 @@ struct zt_MapData {
   std::vector<MapJumpPlatform> JumpPlatforms;
   std::vector<MapDamageArea> DamageAreas;
   std::vector<MapKit> Kits;
+  std::vector<MapGunPickUp> GunPickUps;
   std::vector<MapCoverPoint> CoverPoints;
 
   bool HasMode(GameMode mode) const;

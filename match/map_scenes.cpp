@@ -75,6 +75,10 @@ std::string CheckWeapons(const zt_MapData& map, const std::string& file) {
     if (map.GunOrderList[i] >= static_cast<int>(data->AllWeapons.size()))
       return file + ": GunOrderList: entry " + std::to_string(i) + " is gun ID " + std::to_string(map.GunOrderList[i]) + ", but the weapon table has " +
              std::to_string(data->AllWeapons.size()) + " weapons";
+  for (std::size_t i = 0; i < map.GunPickUps.size(); ++i)
+    if (map.GunPickUps[i].GunID >= static_cast<int>(data->AllWeapons.size()))
+      return file + ": GunPickUps: entry " + std::to_string(i) + " is gun ID " + std::to_string(map.GunPickUps[i].GunID) + ", but the weapon table has " +
+             std::to_string(data->AllWeapons.size()) + " weapons";
   return {};
 }
 

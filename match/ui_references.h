@@ -63,6 +63,12 @@ class zt_UIReferences : public platform::Component {
     std::string healthText;
   } killCam;
 
+  // The pick-up prompt ("Press [E] for pick up ..."), its weapon icon, and which pick-up put it up
+  // (only that one takes it down again).
+  zt_TextWidget pickUpPrompt;
+  std::string pickUpIcon;
+  const void* pickUpPromptOwner = nullptr;
+
   // Lines the in-match chat shows, oldest first; it keeps at most maxChatLines.
   std::deque<std::string> chatLines;
   int maxChatLines = 8;

@@ -14,7 +14,7 @@ struct Named {
 
 constexpr std::array kNamed{
     Named{"Backspace", KeyCode::Backspace}, Named{"Tab", KeyCode::Tab}, Named{"Return", KeyCode::Return},
-    Named{"Escape", KeyCode::Escape}, Named{"Space", KeyCode::Space}, Named{"Delete", KeyCode::Delete},
+    Named{"Escape", KeyCode::Escape}, Named{"Space", KeyCode::Space}, Named{"Delete", KeyCode::Delete}, Named{"KeypadEnter", KeyCode::KeypadEnter},
     Named{"Alpha0", KeyCode::Alpha0}, Named{"Alpha1", KeyCode::Alpha1}, Named{"Alpha2", KeyCode::Alpha2},
     Named{"Alpha3", KeyCode::Alpha3}, Named{"Alpha4", KeyCode::Alpha4}, Named{"Alpha5", KeyCode::Alpha5},
     Named{"Alpha6", KeyCode::Alpha6}, Named{"Alpha7", KeyCode::Alpha7}, Named{"Alpha8", KeyCode::Alpha8},

@@ -48,6 +48,7 @@ TEST(MapLoad, ShippedMapsReadAndOutpostCarriesEveryKindOfObject) {
   EXPECT_FALSE(o.DamageAreas.empty());
   EXPECT_FALSE(o.Kits.empty());
   EXPECT_FALSE(o.CoverPoints.empty());
+  EXPECT_FALSE(o.GunPickUps.empty());
   EXPECT_FALSE(o.Geometry.empty());
   EXPECT_GT(o.SpawnPointCount(Team::Team1), 0);
   EXPECT_GT(o.SpawnPointCount(Team::Team2), 0);
@@ -72,6 +73,13 @@ TEST(MapLoad, BadFilesNameFileAndField) {
       {"misspelt key", [](json& m) { m["Ladder"] = json::array(); }, "Ladder"},
       {"flag of no team", [](json& m) { m["Flags"] = json::parse(R"([{"Team": "All", "Position": [0,0,0]}])"); }, "Flags[0].Team"},
       {"ladder without height", [](json& m) { m["Ladders"] = json::parse(R"([{"Position": [0,0,0]}])"); }, "Ladders[0].Height: is missing"},
+      {"weapon lying with no gun", [](json& m) { m["GunPickUps"] = json::parse(R"([{"Position": [0,0,0]}])"); }, "GunPickUps[0].GunID: is missing"},
+      {"weapon lying with a negative gun", [](json& m) { m["GunPickUps"] = json::parse(R"([{"GunID": -2, "Position": [0,0,0]}])"); },
+       "GunPickUps[0].GunID: must be 0 or more, found -2"},
+      {"weapon lying with unknown detection", [](json& m) { m["GunPickUps"] = json::parse(R"([{"GunID": 1, "Position": [0,0,0], "Detect": "Look"}])"); },
+       "GunPickUps[0].Detect: \"Look\" is not one of"},
+      {"weapon lying with negative ammunition",
+       [](json& m) { m["GunPickUps"] = json::parse(R"([{"GunID": 1, "Position": [0,0,0], "Bullets": -1}])"); }, "GunPickUps[0].Bullets: must be 0 or more"},
       {"capture the flag with one flag",
        [](json& m) {
          m["Modes"].push_back("CTF");

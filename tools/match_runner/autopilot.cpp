@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
@@ -81,9 +82,26 @@ Autopilot::Aim Autopilot::Look() {
       best = &a;
     }
   }
+  // The mode's objective sets the way first; without one, a kit when hurt or a weapon lying close
+  // is worth the walk while no enemy is in sight.
   const ObjectiveGoal goal = ObjectiveGoalFor(mode_, index_);
-  if (!best && !goal.has) return aim;
-  if (!best) return Toward(goal, aim);
+  auto steerTo = [&](const platform::Vec3& place) {
+    aim = Aim{};
+    aim.hasTarget = true;
+    aim.distance = platform::Distance(place, me.position());
+    platform::Vec3 toward = place - me.position();
+    auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), place);
+    if (path.corners.size() >= 2) toward = path.corners[1] - me.position();
+    toward.y = 0.f;
+    aim.moveDirection = platform::Normalized(toward);
+    aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(toward));
+  };
+  const std::optional<platform::Vec3> pickUp = goal.has ? std::nullopt : PickUpGoal(me.root().gameObject());
+  if (!best) {
+    if (goal.has) return Toward(goal, aim);
+    if (pickUp) steerTo(*pickUp);
+    return aim;
+  }
   const platform::Vec3 target = best->Actor->transform().position();
   aim.hasTarget = true;
   aim.distance = bestDistance;
@@ -110,7 +128,9 @@ Autopilot::Aim Autopilot::Look() {
   platform::Vec3 face = target - me.position();
   face.y = 0.f;
   aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(aim.inSight ? face : toward));
-  return goal.has ? Toward(goal, aim) : aim;
+  if (goal.has) return Toward(goal, aim);
+  if (!aim.inSight && pickUp) steerTo(*pickUp);
+  return aim;
 }
 
 Autopilot::Aim Autopilot::Toward(const ObjectiveGoal& goal, Aim aim) {
@@ -214,6 +234,8 @@ void Autopilot::Act() {
       aim.holdStill = steer.holdStill;
     }
     Drive(aim);
+    zt_GameManager* gm = zt_GameManager::Instance();
+    pickUpKeys_.Act(device_, gm && zt_GameManager::statics().isLocalAlive && gm->LocalActor.Actor ? gm->LocalActor.Actor.get() : nullptr);
   });
 }
 

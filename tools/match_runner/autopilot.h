@@ -2,11 +2,13 @@
 // A simulated person on one phone. It plays through the controls a person uses: the team buttons of
 // the in-match menu, then the on-screen stick, a look finger on the free screen and the fire button,
 // all as injected touches. It walks toward the nearest enemy along the navigation mesh, turns to
-// face it and fires while it is in sight.
+// face it and fires while it is in sight; out of sight of enemies it takes kits when hurt and weapons
+// lying close (pick_up_goals.h).
 #include "match/match_enums.h"
 #include "platform/core/device.h"
 #include "platform/core/math.h"
 #include "tools/match_runner/autopilot_rounds.h"
+#include "tools/match_runner/pick_up_goals.h"
 
 namespace runner {
 
@@ -57,6 +59,7 @@ class Autopilot {
   float lastPixels_ = 0.f;
   float degreesPerPixel_ = 0.05f;
   float pathAge_ = 0.f;
+  PickUpKeys pickUpKeys_;
 };
 
 }  // namespace runner

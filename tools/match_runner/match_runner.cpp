@@ -33,6 +33,7 @@
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/end_screen.h"
 #include "tools/match_runner/lobby_route.h"
+#include "tools/match_runner/game_scoreboard.h"
 #include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/objective_summary.h"
 #include "tools/match_runner/relay_match.h"
@@ -530,7 +531,8 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"rounds", RoundResults(device(index))},
           {"bots", BotTable(device(index))},
           {"carried", CarriedWeapons(device(index))},
-          {"objectives", ObjectiveSummary(device(index), o_.mode)}};
+          {"objectives", ObjectiveSummary(device(index), o_.mode)},
+          {"scoreboard", GameScoreboard(device(index))}};
 }
 
 nlohmann::json MatchRun::FinalSummary(int index) {

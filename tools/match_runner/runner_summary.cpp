@@ -5,6 +5,7 @@
 #include "match/extensions_properties.h"
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/objective_summary.h"
+#include "tools/match_runner/game_scoreboard.h"
 
 namespace runner {
 
@@ -30,12 +31,6 @@ nlohmann::json BotTable(platform::Device& device) {
 
 namespace {
 
-void Rows(const nlohmann::json& rows, const char* mark, std::ostream& out) {
-  for (const auto& a : rows)
-    out << std::left << std::setw(18) << (a["name"].get<std::string>() + mark) << std::setw(8) << a["team"].get<std::string>() << std::right
-        << std::setw(7) << a["kills"].get<int>() << std::setw(8) << a["deaths"].get<int>() << std::setw(8) << a["score"].get<int>() << '\n';
-}
-
 const nlohmann::json& Reporter(const nlohmann::json& summary) {
   for (const auto& d : summary["devices"])
     if (d["presence"] == "in room") return d;
@@ -47,10 +42,8 @@ const nlohmann::json& Reporter(const nlohmann::json& summary) {
 void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
   const nlohmann::json& first = Reporter(summary);
   out << "\nScoreboard (as " << first["nickname"].get<std::string>() << " sees it)\n";
-  out << std::left << std::setw(18) << "name" << std::setw(8) << "team" << std::right << std::setw(7) << "kills" << std::setw(8) << "deaths"
-      << std::setw(8) << "score" << '\n';
-  Rows(first["players"], "", out);
-  Rows(first["bots"], " (bot)", out);
+  // The game's own board as that device shows it.
+  PrintGameScoreboard(first.contains("scoreboard") ? first["scoreboard"] : nlohmann::json(nullptr), out);
   if (summary["settings"]["mode"] != "FFA")
     out << "Team scores: Team1 " << first["team_scores"]["Team1"].get<int>() << ", Team2 " << first["team_scores"]["Team2"].get<int>() << '\n';
   if (first.contains("rounds") && first["rounds"].is_object()) {
