@@ -27,7 +27,7 @@ TEST(RunnerOptionsTest, BadValuesNameTheOptionAndTheValidOnes) {
     const char* expected;
   };
   const Case cases[] = {
-      {{"--mode", "SND"}, "--mode: \"SND\" is not a playable mode; use one of TDM, FFA, GR, CTF, CP"},
+      {{"--mode", "SND"}, "--mode: \"SND\" is not a playable mode; use one of TDM, FFA, GR, ELIM, DM, CTF, CP"},
       {{"--players", "0"}, "--players: 0 is outside 1..32"},
       {{"--players", "4", "--max-players", "3"}, "--max-players: 3 must be between --players (4) and 32"},
       {{"--goal", "0"}, "--goal: 0 must be at least 1"},

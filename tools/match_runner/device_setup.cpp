@@ -30,12 +30,15 @@ std::string StripMarkup(const std::string& text) {
 
 }  // namespace
 
-void SetUpMatchDevice(platform::Device& device) {
-  // The runner enters the map straight from the room, as the lobby's direct join does.
-  if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::DirectToMap;
+void SetUpMatchDevice(platform::Device& device, bool throughLobby) {
+  // Through the lobby a device takes the waiting room; otherwise it enters the map straight from
+  // the room, as the lobby's direct join does.
+  if (zt_GameData* data = zt_GameData::Instance())
+    data->lobbyJoinMethod = throughLobby ? LobbyJoinMethod::WaitingRoom : LobbyJoinMethod::DirectToMap;
   // A whole phone: its class loadouts are the stored ones, as the runner's shopping leaves them.
   auto contents = zt_DeviceAssembly::Contents::WholeMatch();
   contents.economy = true;
+  contents.lobby = throughLobby;
   zt_DeviceAssembly::Assemble(device, contents);
   RecordSpawnedLoadouts(device);
 }

@@ -13,8 +13,9 @@ class zt_KillFeedUI;
 
 namespace runner {
 
-// Runs inside the new device's scope.
-void SetUpMatchDevice(platform::Device& device);
+// A whole phone of the runner, going through the lobby and its waiting room or straight into the
+// map; its spawned loadouts are recorded for the summary. Runs inside the new device's scope.
+void SetUpMatchDevice(platform::Device& device, bool throughLobby);
 
 // Every shipped settings file the match reads, the map's too, checked as the game would load it:
 // one message per broken file, naming the file, the field and the value.

@@ -16,13 +16,6 @@
 
 namespace runner {
 
-void SetUpLobbyDevice(platform::Device& device) {
-  if (zt_GameData* data = zt_GameData::Instance()) data->lobbyJoinMethod = LobbyJoinMethod::WaitingRoom;
-  zt_DeviceAssembly::Contents contents = zt_DeviceAssembly::Contents::WholeMatch();
-  contents.lobby = true;
-  zt_DeviceAssembly::Assemble(device, contents);
-}
-
 void LobbyRoute::Add(platform::Device& device) {
   devices_.push_back(&device);
   routes_.push_back(nlohmann::json::array());

@@ -17,9 +17,6 @@
 
 namespace runner {
 
-// Runs inside the new device's scope: a whole match phone with the lobby, entering rooms through the
-// waiting room.
-void SetUpLobbyDevice(platform::Device& device);
 
 class LobbyRoute {
  public:

@@ -236,10 +236,7 @@ void MatchRun::AddPlayers() {
     }
     const std::string nickname = NicknameOf(i);
     platform::Device& d = sim_.AddDevice(nickname, [&](platform::Device& dev) {
-      if (o_.direct)
-        SetUpMatchDevice(dev);
-      else
-        SetUpLobbyDevice(dev);
+      SetUpMatchDevice(dev, /*throughLobby=*/!o_.direct);
       InstallRecordingAccount(dev);
       if (static_cast<std::size_t>(i) < o_.devicePrefs.size())
         for (const auto& [key, value] : o_.devicePrefs[static_cast<std::size_t>(i)]) dev.prefs().SetInt(key, value);
