@@ -441,12 +441,7 @@ void zt_CaptureOfFlag::OnRoomPropertiesUpdate(const Table& changed) {
 
 Team zt_CaptureOfFlag::GetWinnerTeam() const {
   auto* c = client();
-  const auto room = c ? c->CurrentRoom() : platform::net::Room();
-  const int s1 = zt_Extensions::GetRoomScore(room, Team::Team1);
-  const int s2 = zt_Extensions::GetRoomScore(room, Team::Team2);
-  if (s1 > s2) return Team::Team1;
-  if (s2 > s1) return Team::Team2;
-  return Team::None;
+  return zt_HigherScoringTeam(c ? c->CurrentRoom() : platform::net::Room());
 }
 
 bool zt_CaptureOfFlag::isLocalPlayerWinner() const {
@@ -454,14 +449,7 @@ bool zt_CaptureOfFlag::isLocalPlayerWinner() const {
   return c && DecideResult().IsWinner(c->LocalPlayer());
 }
 
-zt_MatchResult zt_CaptureOfFlag::DecideResult() const {
-  const Team winner = GetWinnerTeam();
-  if (winner == Team::None) return zt_MatchResult::NoWinner();
-  zt_MatchResult r;
-  r.winnerName = zt_Extensions::GetTeamName(winner);
-  r.winnerTeam = winner;
-  return r;
-}
+zt_MatchResult zt_CaptureOfFlag::DecideResult() const { return zt_TeamResult(GetWinnerTeam()); }
 
 void zt_CaptureOfFlag::OnFinishTime(bool) { zt_ShowScoreModeEnd({}); }
 

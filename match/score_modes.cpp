@@ -49,6 +49,22 @@ std::vector<Player> RoomPlayers() {
 
 bool zt_GoalReached(int value, int goal) { return goal > 0 && value >= goal; }
 
+Team zt_HigherScoringTeam(const platform::net::Room& room) {
+  const int s1 = zt_Extensions::GetRoomScore(room, Team::Team1);
+  const int s2 = zt_Extensions::GetRoomScore(room, Team::Team2);
+  if (s1 > s2) return Team::Team1;
+  if (s2 > s1) return Team::Team2;
+  return Team::None;
+}
+
+zt_MatchResult zt_TeamResult(Team winner) {
+  if (winner == Team::None) return zt_MatchResult::NoWinner();
+  zt_MatchResult r;
+  r.winnerName = zt_Extensions::GetTeamName(winner);
+  r.winnerTeam = winner;
+  return r;
+}
+
 std::vector<Player> zt_SortByKills(std::vector<Player> players) {
   std::stable_sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return zt_Extensions::GetKills(a) > zt_Extensions::GetKills(b); });
   return players;
@@ -183,12 +199,7 @@ void zt_TeamDeathMatch::OnRoomPropertiesUpdate(const Table& changed) {
 
 Team zt_TeamDeathMatch::GetWinnerTeam() const {
   auto* c = client();
-  const auto room = c ? c->CurrentRoom() : platform::net::Room();
-  const int s1 = zt_Extensions::GetRoomScore(room, Team::Team1);
-  const int s2 = zt_Extensions::GetRoomScore(room, Team::Team2);
-  if (s1 > s2) return Team::Team1;
-  if (s2 > s1) return Team::Team2;
-  return Team::None;
+  return zt_HigherScoringTeam(c ? c->CurrentRoom() : platform::net::Room());
 }
 
 bool zt_TeamDeathMatch::isLocalPlayerWinner() const {
@@ -199,14 +210,7 @@ bool zt_TeamDeathMatch::isLocalPlayerWinner() const {
 
 void zt_TeamDeathMatch::OnFinishTime(bool) { zt_ShowScoreModeEnd({}); }
 
-zt_MatchResult zt_TeamDeathMatch::DecideResult() const {
-  const Team winner = GetWinnerTeam();
-  if (winner == Team::None) return zt_MatchResult::NoWinner();
-  zt_MatchResult r;
-  r.winnerName = zt_Extensions::GetTeamName(winner);
-  r.winnerTeam = winner;
-  return r;
-}
+zt_MatchResult zt_TeamDeathMatch::DecideResult() const { return zt_TeamResult(GetWinnerTeam()); }
 
 void zt_TeamDeathMatch::OnMatchResult(const zt_MatchResult& result) { zt_ShowScoreModeEnd(result.winnerName); }
 

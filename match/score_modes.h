@@ -16,6 +16,10 @@ bool zt_GoalReached(int value, int goal);
 // Players ordered by kills, most first; a player without "Kills" counts 0. Equal kills keep room
 // order, so every client ranks the same way.
 std::vector<platform::net::Player> zt_SortByKills(std::vector<platform::net::Player> players);
+// The team with the higher score in the room's team scores; None on a tie or outside a room.
+Team zt_HigherScoringTeam(const platform::net::Room& room);
+// The result naming `winner`, or no winner for None: the team modes' decision.
+zt_MatchResult zt_TeamResult(Team winner);
 
 class zt_FreeForAll : public zt_NetworkHelper, public IGameMode {
  public:

@@ -4,6 +4,7 @@
 #include "protocol/reply.h"
 #include "protocol/signature.h"
 #include "protocol/validation.h"
+#include "server/script_fields.h"
 #include "server/secrets.h"
 #include "server/service_texts.h"
 
@@ -18,17 +19,12 @@ namespace {
 using protocol::ClanMemberEntry;
 
 constexpr std::int64_t kIdMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr int kTopClans = 50;
 // ID lists that a client may send: a clan's open requests or a player's invitations.
 constexpr std::size_t kMaxListCharacters = 4096;
 // As many as a clan keeps open requests: more names nothing a client shows.
 constexpr std::size_t kMaxListIds = 100;
 
-struct ClanRefused {
-  std::string reply;
-};
-[[noreturn]] void Refuse(std::string_view reply) { throw ClanRefused{std::string(reply)}; }
 
 std::string Date(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -56,36 +52,11 @@ std::optional<std::vector<std::int64_t>> ParseLooseIds(std::string_view text) {
 
 }  // namespace
 
-class ClanService::Fields {
+// The shared field checks, with the clan script's own lists and names.
+class ClanService::Fields : public ScriptFields {
  public:
-  explicit Fields(const std::vector<std::pair<std::string, std::string>>& fields) {
-    for (const auto& [name, value] : fields) {
-      if (!values_.emplace(name, value).second) Refuse(std::string(texts::kRepeatedField) + name);
-    }
-  }
-  std::optional<std::string_view> Find(std::string_view name) const {
-    auto it = values_.find(std::string(name));
-    if (it == values_.end()) return std::nullopt;
-    return std::string_view(it->second);
-  }
-  std::string_view Required(std::string_view name) const {
-    auto value = Find(name);
-    if (!value) Refuse(std::string(texts::kMissingField) + std::string(name));
-    return *value;
-  }
-  std::string_view Text(std::string_view name, std::size_t max_characters) const {
-    std::string_view value = Required(name);
-    if (protocol::HasRecordSeparator(value) || protocol::CharacterCount(value) > max_characters ||
-        value.size() > 4 * max_characters) {
-      Refuse(std::string(texts::kBadValue) + std::string(name));
-    }
-    return value;
-  }
-  std::int64_t Int(std::string_view name, std::int64_t min, std::int64_t max) const {
-    auto value = protocol::ParseStrictInt(Required(name), min, max);
-    if (!value) Refuse(std::string(texts::kBadValue) + std::string(name));
-    return *value;
-  }
+  using ScriptFields::ScriptFields;
+
   std::vector<std::int64_t> IdList(std::string_view name) const {
     auto ids = ParseLooseIds(Text(name, kMaxListCharacters));
     if (!ids || ids->size() > kMaxListIds) Refuse(std::string(texts::kBadValue) + std::string(name));
@@ -106,9 +77,6 @@ class ClanService::Fields {
     if (!protocol::IsClanDescription(value)) Refuse("Description contain no allowed characters.");
     return value;
   }
-
- private:
-  std::map<std::string, std::string, std::less<>> values_;
 };
 
 ClanService::ClanService(const ServerConfig& config, AccountStore& accounts)
@@ -306,7 +274,7 @@ std::string ClanService::Handle(const std::vector<std::pair<std::string, std::st
       }
       default: Refuse(std::string(texts::kUnknownOperation) + "type " + std::to_string(type));
     }
-  } catch (const ClanRefused& refusal) {
+  } catch (const Refusal& refusal) {
     return refusal.reply;
   }
 }

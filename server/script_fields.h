@@ -35,10 +35,11 @@ inline bool IsStaff(protocol::AccountStatus status) {
   return status == protocol::AccountStatus::Admin || status == protocol::AccountStatus::Moderator;
 }
 
-// The decoded form of one request, with the checks every field goes through.
-class AccountService::Fields {
+// The decoded form of one request, with the checks every field goes through; every script's own
+// fields build on it.
+class ScriptFields {
  public:
-  explicit Fields(const std::vector<std::pair<std::string, std::string>>& fields) {
+  explicit ScriptFields(const std::vector<std::pair<std::string, std::string>>& fields) {
     for (const auto& [name, value] : fields) {
       // Two values for one name would let a checked value and a used value differ.
       if (!values_.emplace(name, value).second) Refuse(std::string(texts::kRepeatedField) + name);
@@ -75,6 +76,11 @@ class AccountService::Fields {
 
  private:
   std::map<std::string, std::string, std::less<>> values_;
+};
+
+class AccountService::Fields : public ScriptFields {
+ public:
+  using ScriptFields::ScriptFields;
 };
 
 }  // namespace server
