@@ -235,7 +235,11 @@ void zt_CustomizerWeapon::Announce() {
             platform::net::RpcTarget::Others);
 }
 
-void zt_CustomizerWeapon::OnDestroy() { enteredSub_ = {}; }
+void zt_CustomizerWeapon::OnDestroy() {
+  // A subscription is only a name: the callback, which holds this gun, stays until it is removed.
+  if (enteredSub_) zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Remove(enteredSub_);
+  enteredSub_ = {};
+}
 
 // ---- on the character ---------------------------------------------------------------------------
 
