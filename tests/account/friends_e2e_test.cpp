@@ -301,7 +301,12 @@ TEST_F(FriendsTest, AnOnlineFriendInARoomCanBeJoined) {
     auto* panel = Panel(phone);
     return panel->cacheFriendsInfo.empty() ? nullptr : panel->cacheFriendsInfo.front().get();
   };
-  ASSERT_TRUE(RunSim([&] { return row() && row()->StatusText->text() == "[ONLINE]"; }));
+  ASSERT_TRUE(RunSim([&] { return row() && row()->StatusText->text() == "[ONLINE]"; }))
+      << "tablet connected " << sim_->client(tablet).IsConnected() << " as \"" << sim_->client(tablet).UserId()
+      << "\"; phone's friends " << List(phone)->Friends.size() << " first \""
+      << (List(phone)->Friends.empty() ? std::string() : List(phone)->Friends.front()) << "\"; looked-up "
+      << List(phone)->FriendList.size() << "; row "
+      << (row() ? row()->StatusText->text() : std::string("none"));
   EXPECT_FALSE(row()->JoinButton->activeSelf()) << "online, but in no room";
   EXPECT_EQ(row()->StatusImage, row()->OnlineColor);
 
