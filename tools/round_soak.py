@@ -22,18 +22,10 @@ import subprocess
 import sys
 import tempfile
 
+from soak import differ
+
 MODES = ("ELIM", "DM")
 DEFAULT_RUNNER = "build/release/tools/match_runner/zt-match"
-
-
-def same(what, devices, value):
-    """A line naming what differs and how each group of devices sees it, or None."""
-    groups = {}
-    for d in devices:
-        groups.setdefault(json.dumps(value(d), sort_keys=True), []).append(d["nickname"])
-    if len(groups) < 2:
-        return None
-    return "%s differ (%s)" % (what, "; ".join("%s: %s" % (",".join(n), text) for text, n in groups.items()))
 
 
 def check(summary, goal):
@@ -52,9 +44,9 @@ def check(summary, goal):
     if problems:
         return problems
     found = [
-        ("rounds", same("round results", devices, lambda d: d["rounds"]["results"])),
-        ("rounds", same("round points", devices, lambda d: d["rounds"]["round_points"])),
-        ("winner", same("end-screen winners", devices, lambda d: d["winner"])),
+        ("rounds", differ("round results", devices, lambda d: d["rounds"]["results"])),
+        ("rounds", differ("round points", devices, lambda d: d["rounds"]["round_points"])),
+        ("winner", differ("end-screen winners", devices, lambda d: d["winner"])),
     ]
     problems += [(kind, text) for kind, text in found if text]
     if problems:

@@ -1,13 +1,11 @@
 """The round soak's checks, on small summaries of a three-round match."""
-import importlib.util
 import os
+import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, "..", "..", "tools", "round_soak.py")
-module_info = importlib.util.spec_from_file_location("round_soak", SCRIPT)
-round_soak = importlib.util.module_from_spec(module_info)
-module_info.loader.exec_module(round_soak)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import round_soak  # noqa: E402  (the script, imported from its folder)
 
 
 def device(index, presence="in room"):

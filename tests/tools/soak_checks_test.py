@@ -1,15 +1,12 @@
 """The soak script's checks, on small summaries, and the matches it draws."""
-import importlib.util
 import os
 import sys
 import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, "..", "..", "tools", "soak.py")
-module_info = importlib.util.spec_from_file_location("soak", SCRIPT)
-soak = importlib.util.module_from_spec(module_info)
-module_info.loader.exec_module(soak)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import soak  # noqa: E402  (the script, imported from its folder)
 
 
 def device(index, presence="in room", winner="DELTA", bonus=0):
