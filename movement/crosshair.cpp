@@ -69,8 +69,9 @@ void zt_UCrosshair::Reset() {
 }
 
 void zt_UCrosshair::OnFire() {
-  if (Static() || device().time().time < lastTimeFire) return;
-  sizeDelta = GetCrosshair()->OnFireScaleAmount - CrouchVector();
+  const zt_UCrosshairInfo* style = GetCrosshair();
+  if (!style || Static() || device().time().time < lastTimeFire) return;
+  sizeDelta = style->OnFireScaleAmount - CrouchVector();
   lastTimeFire = device().time().time + OnFireScaleRate;
 }
 

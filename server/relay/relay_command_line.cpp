@@ -1,6 +1,11 @@
 #include "server/relay/relay_command_line.h"
 
+// GCC 12 cannot see that a growing vector's new block is never null and warns of a null store
+// inside the reallocation, here in the command-line library's string handling.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
 
 #include <atomic>
 #include <csignal>
