@@ -22,6 +22,7 @@ struct BotRosterState {
   platform::Ref<zt_AIMananger> instance;
   platform::Multicast<const std::vector<BotsStats>&> statsReceived;
   platform::Multicast<const BotsStats&> statUpdate;
+  platform::Multicast<const std::string&, const std::string&> displaced;
 };
 
 BotRosterState& RosterState() { return platform::Device::Current().State<BotRosterState>(); }
@@ -38,6 +39,7 @@ zt_AIMananger* zt_AIMananger::Instance() {
 
 platform::Multicast<const std::vector<BotsStats>&>& zt_AIMananger::OnMaterStatsReceived() { return RosterState().statsReceived; }
 platform::Multicast<const BotsStats&>& zt_AIMananger::OnBotStatUpdate() { return RosterState().statUpdate; }
+platform::Multicast<const std::string&, const std::string&>& zt_AIMananger::OnBotDisplaced() { return RosterState().displaced; }
 
 bool zt_AIMananger::IsMaster() const {
   auto* c = client();
@@ -205,7 +207,10 @@ void zt_AIMananger::OnPlayerPropertiesChanged(const Player& player, const platfo
   const std::string nickname = player.NickName();
   const auto displaced = zt_BotSlots::TakeForPlayer(*slots, nickname);
   if (!displaced) return;
-  if (!displaced->empty()) DeleteBot(*displaced);
+  if (!displaced->empty() && FindStat(*displaced)) {
+    DeleteBot(*displaced);
+    OnBotDisplaced().Fire(*displaced, nickname);
+  }
   if (!player.IsLocal() || !IsMaster() || isMasterAlredyInTeam) return;
   // The master picks its team after its own bots are already out: the bot it displaces leaves at
   // once instead of playing on until its next death.

@@ -41,6 +41,9 @@ class zt_AIMananger : public zt_NetworkHelper {
   // The running device's lists: the full table arrived; one bot's view identifier changed.
   static platform::Multicast<const std::vector<BotsStats>&>& OnMaterStatsReceived();
   static platform::Multicast<const BotsStats&>& OnBotStatUpdate();
+  // On the master client, when a player taking a team's slot puts the bot that held it out of the
+  // roster: the bot's name, then the player's.
+  static platform::Multicast<const std::string&, const std::string&>& OnBotDisplaced();
 
   // The bodies of the live bots, in the order of AllBots.
   std::vector<platform::Transform*> AllBotsTransforms() const;

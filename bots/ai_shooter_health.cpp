@@ -153,7 +153,7 @@ void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direct
     const auto local = c->LocalPlayer();
     const Team localTeam = zt_Extensions::GetPlayerTeam(local);
     const int gun = data ? data->GetWeaponID(weaponName) : -1;
-    zt_KillFeedMessage::SendKillMessageEvent(c->Nickname(), victim, gun, localTeam, ishead);
+    zt_KillFeedMessage::SendKillMessageEvent(c->Nickname(), victim, gun, localTeam, ishead, transform().position());
     zt_Extensions::PostKill(local, 1);
     int score = scorePerKill;
     if (ishead) {
@@ -171,12 +171,12 @@ void zt_AIShooterHealth::Death(const std::string& weaponName, const Vec3& direct
       auto* killer = killerView->gameObject().GetComponent<zt_AIShooterAgent>();
       const std::string killerName = killer && !killer->AIName().empty() ? killer->AIName() : WithoutDeathMark(killerView->gameObject().name());
       if (manager) manager->SetBotKill(killerName);
-      zt_KillFeedMessage::SendKillMessageEvent(killerName, victim, gun, killer ? killer->AITeam : Team::None, ishead);
+      zt_KillFeedMessage::SendKillMessageEvent(killerName, victim, gun, killer ? killer->AITeam : Team::None, ishead, transform().position());
       if (killer) killer->KillTheTarget(&transform());
     } else {
       // The killer's object is gone (it died in the same moment): the kill is reported but nobody
       // is credited.
-      zt_KillFeedMessage::SendKillMessageEvent("Unknown", victim, gun, Team::None, ishead);
+      zt_KillFeedMessage::SendKillMessageEvent("Unknown", victim, gun, Team::None, ishead, transform().position());
       device().log().Info("Bot can't be found");
     }
   }

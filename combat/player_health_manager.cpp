@@ -374,8 +374,11 @@ void zt_PlayerHealthManager::Die(const zt_SyncDamageMessage& m, int senderActor)
         dropper->ThrwoCurrent(true);
         break;
       }
+    // A player's kill is reported by the killer's own device; anything else by this one.
+    const bool killedByPlayer = m.cause != DamageCause::Bot && senderActor != c->LocalActorNumber() && !lastDamageGiverActor.empty();
+    if (!killedByPlayer && m.cause != DamageCause::Bot) zt_KillFeedMessage::ReportDeath(victim, weaponName, transform().position());
     if (m.cause == DamageCause::Bot) {
-      zt_KillFeedMessage::SendKillMessageEvent(lastDamageGiverActor, victim, m.weaponID, localTeam, m.isHeatShot);
+      zt_KillFeedMessage::SendKillMessageEvent(lastDamageGiverActor, victim, m.weaponID, localTeam, m.isHeatShot, transform().position());
       if (auto* bots = platform::Bound<zt_IBotKillCredit>()) bots->SetBotKill(lastDamageGiverActor);
     }
     Invoke("DestroyPlayer", [this] { DestroyDeadPlayer(); }, 0.15);
@@ -401,7 +404,7 @@ void zt_PlayerHealthManager::AddKill(bool isHeadshot, const std::string& weaponN
   zt_GameData* data = zt_GameData::Instance();
   if (!c || !data) return;
   const platform::net::Player local = c->LocalPlayer();
-  zt_KillFeedMessage::SendKillMessageEvent(LocalName(), victimName, gunID, zt_Extensions::GetPlayerTeam(local), isHeadshot);
+  zt_KillFeedMessage::SendKillMessageEvent(LocalName(), victimName, gunID, zt_Extensions::GetPlayerTeam(local), isHeadshot, transform().position());
   zt_Extensions::PostKill(local, 1);
   int score = data->ScoreReward.ScorePerKill;
   auto* gm = zt_GameManager::Instance();

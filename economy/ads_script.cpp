@@ -42,6 +42,19 @@ void AdsScript::OnSceneLoaded(int buildIndex) {
   }
 }
 
+namespace {
+
+// A network with no advert to give at the moment ("no fill") is an everyday answer, not a fault:
+// it is noted, and the errors and warnings of a device's log stay the things to look at.
+void LogLoadFailure(platform::Log& log, const std::string& text, const platform::AdvertLoadError& error) {
+  if (error.NoFill())
+    log.Info(text + error.message);
+  else
+    log.Error(text + error.message);
+}
+
+}  // namespace
+
 // ---- interstitial -------------------------------------------------------------------------------
 
 void AdsScript::LoadInterstitial() {
@@ -53,17 +66,17 @@ void AdsScript::LoadInterstitial() {
   const std::uint64_t generation = ++interstitialGeneration_;
   platform::Ref<AdsScript> self(*this);
   platform::AdvertKit::Current().Load(platform::AdvertKind::Interstitial, InterstitialUnitIds[static_cast<std::size_t>(interstitialIndex)],
-                                      [self, generation](std::shared_ptr<platform::Advert> advert, const std::string& error) {
+                                      [self, generation](std::shared_ptr<platform::Advert> advert, const platform::AdvertLoadError& error) {
                                         if (AdsScript* ads = self.get()) ads->OnInterstitialLoaded(generation, std::move(advert), error);
                                       });
 }
 
-void AdsScript::OnInterstitialLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const std::string& error) {
+void AdsScript::OnInterstitialLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const platform::AdvertLoadError& error) {
   if (generation != interstitialGeneration_) return;
   interstitialLoading_ = false;
   platform::Log& log = device().log();
   if (!advert) {
-    log.Error("interstitial ad failed to load an ad with error : " + error);
+    LogLoadFailure(log, "interstitial ad failed to load an ad with error : ", error);
     if (static_cast<std::size_t>(interstitialIndex) + 1 < InterstitialUnitIds.size()) {
       ++interstitialIndex;
       LoadInterstitial();
@@ -109,18 +122,18 @@ void AdsScript::LoadRewardedAd() {
   const std::uint64_t generation = ++rewardedGeneration_;
   platform::Ref<AdsScript> self(*this);
   platform::AdvertKit::Current().Load(platform::AdvertKind::Rewarded, RewardedUnitIds[static_cast<std::size_t>(rewardedAdIndex)],
-                                      [self, generation](std::shared_ptr<platform::Advert> advert, const std::string& error) {
+                                      [self, generation](std::shared_ptr<platform::Advert> advert, const platform::AdvertLoadError& error) {
                                         if (AdsScript* ads = self.get()) ads->OnRewardedLoaded(generation, std::move(advert), error);
                                       });
 }
 
-void AdsScript::OnRewardedLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const std::string& error) {
+void AdsScript::OnRewardedLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const platform::AdvertLoadError& error) {
   if (generation != rewardedGeneration_) return;
   rewardedLoading_ = false;
   platform::Log& log = device().log();
   if (!advert) {
     rewardedReady = false;
-    log.Error("Rewarded ad failed to load an ad with error : " + error);
+    LogLoadFailure(log, "Rewarded ad failed to load an ad with error : ", error);
     if (static_cast<std::size_t>(rewardedAdIndex) + 1 < RewardedUnitIds.size()) {
       ++rewardedAdIndex;
       LoadRewardedAd();

@@ -54,8 +54,8 @@ class AdsScript : public platform::Component {
   void Start() override;
 
  private:
-  void OnInterstitialLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const std::string& error);
-  void OnRewardedLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const std::string& error);
+  void OnInterstitialLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const platform::AdvertLoadError& error);
+  void OnRewardedLoaded(std::uint64_t generation, std::shared_ptr<platform::Advert> advert, const platform::AdvertLoadError& error);
 
   // One load per kind at a time: a load asked for while one is in flight is dropped, and the
   // answer of a load that a newer one replaced is ignored.

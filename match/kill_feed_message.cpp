@@ -94,8 +94,22 @@ bool SenderMayPost(const zt_KillFeedEvent& event, const zt_EventInfo& sender, st
   return false;
 }
 
-void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot) {
+namespace {
+struct DeathReports {
+  platform::Multicast<const zt_DeathReport&> reported;
+};
+}  // namespace
+
+platform::Multicast<const zt_DeathReport&>& OnDeathReported() { return platform::Device::Current().State<DeathReports>().reported; }
+
+void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot,
+                          std::optional<platform::Vec3> victimPosition) {
   zt_NetworkFacade::Send(Kill(killer, killed, gunID, killerTeam, byHeadshot));
+  OnDeathReported().Fire(zt_DeathReport{.killer = killer, .victim = killed, .gunID = gunID, .headshot = byHeadshot, .victimPosition = victimPosition});
+}
+
+void ReportDeath(const std::string& victim, const std::string& cause, std::optional<platform::Vec3> victimPosition) {
+  OnDeathReported().Fire(zt_DeathReport{.victim = victim, .cause = cause, .victimPosition = victimPosition});
 }
 
 void SendTeamHighlightMessage(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam) {

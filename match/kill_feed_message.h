@@ -11,6 +11,8 @@
 #include "match/color.h"
 #include "match/match_enums.h"
 #include "match/properties_keys.h"
+#include "platform/core/math.h"
+#include "platform/core/multicast.h"
 #include "platform/net/message_record.h"
 
 enum class KillFeedMessageType : std::int32_t { WeaponKillEvent = 0, TeamHighlightMessage = 1, Message = 2 };
@@ -58,7 +60,22 @@ struct zt_KillFeedEvent {
 
 struct zt_EventInfo;
 
+// A death as the one device that decides it reports it: a kill, sent to the feed from there, or a
+// death that is nobody's kill (a fall, the suicide command, the map), which the feed does not carry
+// as a kill. Nothing of it travels: it is for what watches the device, such as a match's record.
+struct zt_DeathReport {
+  std::string killer;  // empty when it is nobody's kill
+  std::string victim;
+  int gunID = 0;
+  bool headshot = false;
+  std::string cause;                             // what killed, when it is nobody's kill
+  std::optional<platform::Vec3> victimPosition;  // where the victim fell, as this device has it
+};
+
 namespace zt_KillFeedMessage {
+
+// The running device's reports, each once, on the device that reports it.
+platform::Multicast<const zt_DeathReport&>& OnDeathReported();
 
 zt_KillFeedEvent Kill(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);
 zt_KillFeedEvent TeamHighlight(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam);
@@ -71,8 +88,11 @@ KillFeed ToKillFeed(const zt_KillFeedEvent& event);
 // why says what is wrong.
 bool SenderMayPost(const zt_KillFeedEvent& event, const zt_EventInfo& sender, std::string& why);
 
-// Raise event 106 for everyone in the room, the sender included.
-void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot);
+// Raise event 106 for everyone in the room, the sender included, and report the death.
+void SendKillMessageEvent(const std::string& killer, const std::string& killed, int gunID, Team killerTeam, bool byHeadshot,
+                          std::optional<platform::Vec3> victimPosition = std::nullopt);
+// Report a death that is nobody's kill; nothing is sent.
+void ReportDeath(const std::string& victim, const std::string& cause, std::optional<platform::Vec3> victimPosition);
 void SendTeamHighlightMessage(const std::string& teamHighlightMessage, const std::string& normalMessage, Team playerTeam);
 // localOnly: shown on this device alone, without touching the network.
 void SendMessageEvent(const std::string& message, bool localOnly);

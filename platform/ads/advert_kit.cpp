@@ -44,13 +44,14 @@ void AdvertKit::Load(AdvertKind kind, const std::string& unitId, LoadDone done) 
   const Outcome outcome = Draw(unitId);
   const double latency = options_.latencySeconds + random_.Unit() * options_.jitterSeconds;
   After(latency, [this, kind, unitId, outcome, done = std::move(done)] {
-    if (outcome == Outcome::Error) return done(nullptr, "Internal error (code 0) for unit " + unitId);
-    if (outcome == Outcome::NoFill) return done(nullptr, "No fill (code 3) for unit " + unitId);
+    if (outcome == Outcome::Error)
+      return done(nullptr, AdvertLoadError{AdvertLoadError::kInternalError, "Internal error (code 0) for unit " + unitId});
+    if (outcome == Outcome::NoFill) return done(nullptr, AdvertLoadError{AdvertLoadError::kNoFill, "No fill (code 3) for unit " + unitId});
     auto advert = std::make_shared<Advert>();
     advert->kind = kind;
     advert->unitId = unitId;
     advert->responseInfo = "{ unit: " + unitId + ", response: " + std::to_string(++served_) + " }";
-    done(advert, {});
+    done(advert, AdvertLoadError{});
   });
 }
 

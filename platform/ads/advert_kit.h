@@ -20,6 +20,17 @@ class Device;
 
 enum class AdvertKind { Interstitial, Rewarded };
 
+// Why a load brought no advert, as an advert network answers: a code and its text. "No fill" is the
+// network having no advert to give at the moment, an everyday answer; every other code is a fault.
+struct AdvertLoadError {
+  static constexpr int kInternalError = 0;
+  static constexpr int kNoFill = 3;
+  int code = kInternalError;
+  std::string message;
+
+  bool NoFill() const { return code == kNoFill; }
+};
+
 // One loaded advert. Its events fire while it is shown, on the frames the kit decides.
 class Advert {
  public:
@@ -48,7 +59,7 @@ struct AdvertKitOptions {
 
 class AdvertKit : public DeviceService {
  public:
-  using LoadDone = std::function<void(std::shared_ptr<Advert> advert, const std::string& error)>;
+  using LoadDone = std::function<void(std::shared_ptr<Advert> advert, const AdvertLoadError& error)>;
   enum class Outcome { Fill, NoFill, Error };
 
   explicit AdvertKit(Device& device, AdvertKitOptions options = {});

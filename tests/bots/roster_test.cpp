@@ -163,8 +163,14 @@ TEST_F(RosterTest, APlayerJoiningTeamTwoDisplacesABotThatIsNotRespawned) {
   sim.RunFor(0.5);
   const std::string displaced = roster(0)->Team2PlayersSlots[0].Bot;
   ASSERT_FALSE(displaced.empty());
+  // Said once, by the master, which keeps the slots.
+  std::vector<std::string> said[2];
+  for (int i = 0; i < 2; ++i)
+    On(i, [&, i] { zt_AIMananger::OnBotDisplaced().Add([&, i](const std::string& bot, const std::string& player) { said[i].push_back(bot + " for " + player); }); });
   JoinTeam(1, 2);
   sim.RunFor(0.5);
+  EXPECT_EQ(said[0], std::vector<std::string>{displaced + " for p1"});
+  EXPECT_TRUE(said[1].empty());
   // Its line is gone everywhere at once.
   EXPECT_EQ(roster(0)->Team2PlayersSlots[0].Player, "p1");
   EXPECT_EQ(roster(0)->Team2PlayersSlots[0].Bot, "");

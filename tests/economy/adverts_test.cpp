@@ -46,6 +46,39 @@ TEST(Adverts, AFailingUnitFallsThroughToTheNextAndTheIndexReturnsToZero) {
   EXPECT_TRUE(phone.device.log().Contains("Interstitial ad loaded with response : "));
 }
 
+// A network with no advert to give is an everyday answer and is no error of the device; a load that
+// fails for any other reason is, for either kind of advert.
+TEST(Adverts, NoFillIsNotedAndOtherLoadFailuresAreErrors) {
+  struct Case {
+    const char* name;
+    Outcome outcome;
+    bool interstitial;
+    platform::LogLevel expected;
+  };
+  const Case cases[] = {
+      {"interstitial without fill", Outcome::NoFill, true, platform::LogLevel::Info},
+      {"interstitial in error", Outcome::Error, true, platform::LogLevel::Error},
+      {"rewarded without fill", Outcome::NoFill, false, platform::LogLevel::Info},
+      {"rewarded in error", Outcome::Error, false, platform::LogLevel::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Phone phone;
+    phone.Kit().Script("u1", {c.outcome});
+    if (c.interstitial)
+      phone.Open({"u1"}, {});
+    else
+      phone.Open({}, {"u1"});
+    phone.RunFor(2.0);
+    const std::string text = c.interstitial ? "interstitial ad failed to load an ad with error : " : "Rewarded ad failed to load an ad with error : ";
+    const std::string reason = c.outcome == Outcome::NoFill ? "No fill (code 3) for unit u1" : "Internal error (code 0) for unit u1";
+    EXPECT_TRUE(phone.device.log().Contains(c.expected, text + reason));
+    int errors = 0;
+    for (const auto& line : phone.device.log().Lines()) errors += line.level == platform::LogLevel::Error;
+    EXPECT_EQ(errors, c.expected == platform::LogLevel::Error ? 1 : 0);
+  }
+}
+
 TEST(Adverts, WhenEveryUnitFailsLoadingStopsAfterTheLast) {
   Phone phone;
   phone.Kit().Script("i1", {Outcome::NoFill, Outcome::NoFill});

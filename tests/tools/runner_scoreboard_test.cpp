@@ -55,7 +55,8 @@ TEST(RunnerScoreboardTest, PlayersTakeWeaponsWithTheKeyAndTheScoreboardIsTheGame
   EXPECT_GE(weapons, 1);
   std::ostringstream printed;
   PrintScoreboard(result.summary, printed);
-  EXPECT_NE(printed.str().find("TEAM DEATH MATCH - 2 VS 2\nTeam1\n"), std::string::npos) << printed.str();
+  EXPECT_NE(printed.str().find("TEAM DEATH MATCH - 2 VS 2\n" + result.summary["team_names"]["Team1"].get<std::string>() + "\n"), std::string::npos)
+      << printed.str();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "match/game_manager.h"
 #include "match/properties_keys.h"
 #include "match/room_menu.h"
+#include "match/ui_references.h"
 #include "movement/touch_layout.h"
 #include "platform/input/input.h"
 #include "platform/nav/navigation_world.h"
@@ -41,7 +42,10 @@ void Autopilot::ChooseTeam() {
   auto& client = platform::NetworkBridge::Current().client();
   bool roomPicks = false;
   client.CurrentRoom().CustomProperties().Get(PropertiesKeys::TeamSelectionKey).TryGetBool(roomPicks);
-  if (roomPicks || !menu->showMenu) {
+  // The automatic-team screen hides the team buttons: a player cannot press them, and a press would
+  // be undone by the room's own pick a moment later.
+  const zt_UIReferences* ui = zt_UIReferences::Instance();
+  if (roomPicks || !menu->showMenu || (ui && ui->autoTeamLook)) {
     // A room that picks the teams itself: play once it has given one, press no team button.
     teamChosen_ = zt_Extensions::GetPlayerTeam(client.LocalPlayer()) != Team::None;
     return;

@@ -6,10 +6,16 @@
 #include "account/login_database.h"
 #include "assembly/device_assembly.h"
 #include "bots/ai_manager.h"
+#include "bots/ai_shooter_agent.h"
 #include "combat/kill_feed.h"
 #include "combat/kill_streak.h"
 #include "match/game_data.h"
+#include "match/extensions_modes.h"
+#include "match/extensions_properties.h"
+#include "match/game_manager.h"
+#include "match/game_texts.h"
 #include "match/map_data.h"
+#include "platform/replication/network_bridge.h"
 #include "tools/match_runner/runner_shop.h"
 
 namespace runner {
@@ -67,32 +73,71 @@ std::vector<nlohmann::json> BotRows(platform::Device& device) {
   return rows;
 }
 
+void KillFeedWatcher::Displaced(const std::string& bot, const std::string& player) {
+  bots_.insert(bot);
+  news_.push_back(player + " takes the place of " + bot + " (bot)");
+}
+
 std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
   std::vector<std::string> lines;
-  std::vector<std::string> bots;
-  for (const nlohmann::json& row : BotRows(device)) bots.push_back(row["name"].get<std::string>());
-  auto named = [&](const std::string& shown) {
-    std::string name = StripMarkup(shown);
-    if (std::find(bots.begin(), bots.end(), name) != bots.end()) name += " (bot)";
-    return name;
-  };
   device.Run([&] {
+    if (zt_AIMananger* bots = zt_AIMananger::Instance())
+      for (const BotsStats& b : bots->BotsStatistics) bots_.insert(b.Name);
+    if (const zt_GameManager* gm = zt_GameManager::Instance())
+      for (const SceneActors& a : gm->OthersActorsInScene)
+        if (!a.isRealPlayer && a.Actor)
+          if (const auto* agent = a.Actor->GetComponent<zt_AIShooterAgent>(); agent && !agent->AIName().empty()) bots_.insert(agent->AIName());
+    // Whoever takes a team (or, in free for all, a place) has joined, by the lobby, straight into
+    // the room or late; the game's own notices of it differ by the way in and are not repeated.
+    std::set<std::string> present;
+    for (const platform::net::Player& p : platform::NetworkBridge::Current().client().PlayerList()) {
+      const Team team = zt_Extensions::GetPlayerTeam(p);
+      present.insert(p.NickName());
+      if (team == Team::None) continue;
+      const auto known = teams_.find(p.NickName());
+      if (known != teams_.end() && known->second == team) continue;
+      const std::string where = team == Team::Team1 || team == Team::Team2 ? zt_Extensions::GetTeamName(team) : std::string("the match");
+      lines.push_back(p.NickName() + (known == teams_.end() ? " joined " : " moved to ") + where);
+      teams_[p.NickName()] = team;
+    }
+    std::erase_if(teams_, [&](const auto& entry) { return !present.contains(entry.first); });
+    for (std::string& line : news_) lines.push_back(std::move(line));
+    news_.clear();
+
     zt_KillFeed* feed = zt_KillFeed::Instance();
     if (!feed) return;
+    auto named = [&](const std::string& shown) {
+      std::string name = StripMarkup(shown);
+      if (bots_.contains(name)) name += " (bot)";
+      return name;
+    };
+    const zt_GameData* data = zt_GameData::Instance();
+    const std::string joinedSuffix = " " + std::string(zt_GameTexts::JoinedInMatch);
+    const std::string leftSuffix = " " + std::string(zt_GameTexts::LeftOfMatch);
     std::erase_if(seen_, [](const platform::Ref<zt_KillFeedUI>& r) { return !r; });
-    for (zt_KillFeedUI* entry : feed->Entries()) {
+    std::vector<zt_KillFeedUI*> entries = feed->Entries();
+    std::reverse(entries.begin(), entries.end());  // the feed keeps the newest first
+    for (zt_KillFeedUI* entry : entries) {
       if (std::any_of(seen_.begin(), seen_.end(), [&](const auto& r) { return r.get() == entry; })) continue;
       seen_.emplace_back(entry);
-      // "Grace ─[M4]→ Tim (headshot)"; a line without a victim is a notice of its own.
-      std::string line = named(entry->KillerText.text);
-      if (!entry->KilledText.text.empty()) {
-        const std::string weapon = StripMarkup(entry->WeaponText.text);
-        line += weapon.empty() ? " ─→ " : " ─[" + weapon + "]→ ";
-        line += named(entry->KilledText.text);
-      } else if (!entry->WeaponText.text.empty()) {
-        line += " " + StripMarkup(entry->WeaponText.text);
+      const KillFeed& r = entry->record;
+      if (r.messageType == KillFeedMessageType::WeaponKillEvent) {
+        // "Grace ─[M4]→ Tim (bot) (headshot)"; a feed that shows weapon icons names the weapon here.
+        std::string weapon = StripMarkup(entry->WeaponText.text);
+        if (weapon.empty() && data && !data->AllWeapons.empty()) weapon = data->GetWeapon(r.GunID).Name;
+        std::string line = named(r.Killer) + (weapon.empty() ? " ─→ " : " ─[" + weapon + "]→ ") + named(r.Killed);
+        if (entry->headshotMarkShown) line += " (headshot)";
+        lines.push_back(line);
+        continue;
       }
-      if (entry->headshotMarkShown) line += " (headshot)";
+      if (r.messageType == KillFeedMessageType::TeamHighlightMessage && r.Message.starts_with(zt_GameTexts::JoinIn)) continue;
+      if (r.messageType == KillFeedMessageType::Message && r.Message.ends_with(joinedSuffix)) continue;
+      if (r.messageType == KillFeedMessageType::Message && r.Message.ends_with(leftSuffix)) {
+        lines.push_back(r.Message.substr(0, r.Message.size() - leftSuffix.size()) + " left the match");
+        continue;
+      }
+      std::string line = StripMarkup(entry->KillerText.text);
+      if (!entry->WeaponText.text.empty()) line += " " + StripMarkup(entry->WeaponText.text);
       lines.push_back(line);
     }
   });

@@ -1,11 +1,14 @@
 #pragma once
 // How the runner equips one simulated phone (a whole match device from the assembly, entering the
 // room's map the way the lobby's direct join does) and reads back what its screen shows.
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "match/match_enums.h"
 #include "platform/core/device.h"
 #include "platform/core/object_ref.h"
 
@@ -24,13 +27,21 @@ std::vector<std::string> SettingsProblems(platform::Device& device, const std::s
 // The bots' scoreboard rows as the device knows them (none while the room has no bots).
 std::vector<nlohmann::json> BotRows(platform::Device& device);
 
-// The kill feed lines the device showed since the last call.
+// What the runner prints of a match while it runs: the kill feed as the device shows it, one line
+// for each player who joins or leaves (in one wording, however the player came in) and the roster's
+// news, with bots marked and teams by their shown names.
 class KillFeedWatcher {
  public:
+  // The lines since the last call, oldest first.
   std::vector<std::string> NewLines(platform::Device& device);
+  // A bot put out of the roster by a player who took its slot; said with the next lines.
+  void Displaced(const std::string& bot, const std::string& player);
 
  private:
   std::vector<platform::Ref<zt_KillFeedUI>> seen_;
+  std::map<std::string, Team> teams_;  // the players in play as last seen, with their teams
+  std::set<std::string> bots_;         // every bot seen: a displaced one plays on outside the roster
+  std::vector<std::string> news_;
 };
 
 }  // namespace runner

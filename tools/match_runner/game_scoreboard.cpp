@@ -48,14 +48,15 @@ nlohmann::json GameScoreboard(platform::Device& device) {
   });
 }
 
-void PrintGameScoreboard(const nlohmann::json& board, std::ostream& out) {
+void PrintGameScoreboard(const nlohmann::json& board, const nlohmann::json& teamNames, std::ostream& out) {
   if (board.is_null()) {
     out << "(this device shows no scoreboard)\n";
     return;
   }
   out << board["room"].get<std::string>() << " - " << board["mode"].get<std::string>() << " - " << board["sides"].get<std::string>() << '\n';
   for (const auto& panel : board["panels"]) {
-    out << panel["panel"].get<std::string>() << '\n';
+    const std::string key = panel["panel"].get<std::string>();
+    out << (teamNames.is_object() && teamNames.contains(key) ? teamNames[key].get<std::string>() : key) << '\n';
     out << "  " << std::left << std::setw(24) << "name" << std::right << std::setw(7) << "kills" << std::setw(8) << "deaths" << std::setw(8) << "score"
         << std::setw(7) << "level" << '\n';
     for (const auto& row : panel["rows"]) {

@@ -14,7 +14,8 @@ namespace runner {
 // device without the board. `taken` counts what the room gave this device's player from the ground.
 nlohmann::json GameScoreboard(platform::Device& device);
 
-// Prints the board: a heading per panel and its rows, top first.
-void PrintGameScoreboard(const nlohmann::json& board, std::ostream& out);
+// Prints the board: a heading per panel and its rows, top first; a team's panel is headed by its
+// shown name from `teamNames` ({"Team1": "Delta", ...}), when given.
+void PrintGameScoreboard(const nlohmann::json& board, const nlohmann::json& teamNames, std::ostream& out);
 
 }  // namespace runner

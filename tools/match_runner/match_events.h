@@ -12,7 +12,7 @@ namespace runner {
 struct MatchEvent {
   double time = 0.0;  // simulated seconds
   int device = 0;
-  std::string type;  // kill, death, round_end, match_end, join, leave, master_change, script
+  std::string type;  // kill, death, kill_feed, bot_displaced, tally, round_end, match_end, join, leave, master_change, ...
   nlohmann::json details = nlohmann::json::object();
 
   nlohmann::json ToJson() const;

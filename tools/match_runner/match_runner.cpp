@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bots/ai_manager.h"
+#include "bots/ai_shooter_agent.h"
 #include "match/extensions_modes.h"
 #include "match/extensions_properties.h"
 #include "match/game_data.h"
@@ -27,6 +29,7 @@
 #include "match/score_modes.h"
 #include "match/ui_references.h"
 #include "platform/net/socket_link.h"
+#include "platform/replication/network_bridge.h"
 #include "platform/sim/simulation.h"
 #include "runtime/event_handler.h"
 #include "tools/match_runner/autopilot.h"
@@ -122,6 +125,41 @@ platform::SimulationOptions SimulationFor(const RunnerOptions& o) {
   return s;
 }
 
+nlohmann::json Where(const std::optional<platform::Vec3>& at) {
+  if (!at) return nullptr;
+  auto centi = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
+  return {centi(at->x), centi(at->y), centi(at->z)};
+}
+
+// A reported death as the events file holds it, read on the reporting device: who (and whether a
+// bot), with what, and where each one was; the killer's place is where that device has it.
+nlohmann::json DeathDetails(const zt_DeathReport& r) {
+  std::vector<std::string> players;
+  for (const auto& p : platform::NetworkBridge::Current().client().PlayerList()) players.push_back(p.NickName());
+  auto isBot = [&](const std::string& name) { return std::find(players.begin(), players.end(), name) == players.end(); };
+  nlohmann::json j = {{"victim", r.victim}, {"victim_bot", isBot(r.victim)}, {"victim_position", Where(r.victimPosition)}};
+  if (r.killer.empty()) {
+    j["cause"] = r.cause;
+    return j;
+  }
+  std::optional<platform::Vec3> killerAt;
+  if (const zt_GameManager* gm = zt_GameManager::Instance()) {
+    if (const SceneActors* killer = gm->FindActor(r.killer); killer && killer->transform()) killerAt = killer->transform()->position();
+    // A bot that fell in the same moment goes by its name with a death mark: found by the bot's own.
+    for (const SceneActors& a : gm->OthersActorsInScene) {
+      if (killerAt || a.isRealPlayer || !a.Actor) continue;
+      if (const auto* agent = a.Actor->GetComponent<zt_AIShooterAgent>(); agent && agent->AIName() == r.killer) killerAt = a.Actor->transform().position();
+    }
+  }
+  const zt_GameData* data = zt_GameData::Instance();
+  j["killer"] = r.killer;
+  j["killer_bot"] = isBot(r.killer);
+  j["killer_position"] = Where(killerAt);
+  j["weapon"] = data && !data->AllWeapons.empty() ? data->GetWeapon(r.gunID).Name : std::to_string(r.gunID);
+  j["headshot"] = r.headshot;
+  return j;
+}
+
 class MatchRun {
  public:
   MatchRun(const RunnerOptions& options, std::ostream* progress, std::ostream* events, std::ostream* log)
@@ -158,7 +196,6 @@ class MatchRun {
   bool Done() const;
   bool ShowsEnd(int index);
   bool ShowsFinish(int index);
-  std::string Leader(int index);
   nlohmann::json DeviceSummary(int index);
   nlohmann::json FinalSummary(int index);
   int Watched() const;
@@ -176,7 +213,12 @@ class MatchRun {
     if (sim_.Stepping())
       held_[static_cast<std::size_t>(device)].events.push_back(std::move(event));
     else
-      result_.events.Add(std::move(event));
+      Record(std::move(event));
+  }
+  void Record(MatchEvent event) {
+    // The roster's own news goes to the feed the runner prints as well.
+    if (event.type == "bot_displaced") feed_.Displaced(event.details["bot"].get<std::string>(), event.details["player"].get<std::string>());
+    result_.events.Add(std::move(event));
   }
   template <typename Condition>
   bool RunUntil(Condition condition, double limitSeconds) {
@@ -190,7 +232,7 @@ class MatchRun {
   void Step() {
     sim_.Step();
     for (Held& h : held_) {
-      for (MatchEvent& e : h.events) result_.events.Add(std::move(e));
+      for (MatchEvent& e : h.events) Record(std::move(e));
       h.events.clear();
       if (log_ && !h.log.empty()) *log_ << h.log;
       h.log.clear();
@@ -296,14 +338,20 @@ void MatchRun::Observe(int index) {
     relay.onJoinRoomFailed.Add([this, index](platform::net::ErrorCode, const std::string& message) {
       seat(index).joinError = message.empty() ? "refused" : message;
     });
+    // A player's counters as the room tells this device of them.
     relay.onPlayerPropertiesUpdate.Add([this, index](const platform::net::Player& p, const Table& changed) {
       const Value* kills = changed.Find(PropertiesKeys::KillsKey);
       const Value* deaths = changed.Find(PropertiesKeys::DeathsKey);
-      if (kills && kills->IsInt() && kills->AsInt() > 0) Event(index, "kill", {{"player", p.NickName()}, {"kills", kills->AsInt()}});
-      if (deaths && deaths->IsInt() && deaths->AsInt() > 0) Event(index, "death", {{"player", p.NickName()}, {"deaths", deaths->AsInt()}});
+      if (kills && kills->IsInt() && kills->AsInt() > 0) Event(index, "tally", {{"player", p.NickName()}, {"kills", kills->AsInt()}});
+      if (deaths && deaths->IsInt() && deaths->AsInt() > 0) Event(index, "tally", {{"player", p.NickName()}, {"deaths", deaths->AsInt()}});
     });
     zt_EventHandler::OnRoundEnd().Add([this, index] { Event(index, "round_end"); });
-    // Every kill of players and bots as the feed carries it, with the weapon by its name.
+    // Every death of players and bots, once, from the device that decided it.
+    zt_KillFeedMessage::OnDeathReported().Add([this, index](const zt_DeathReport& r) { Event(index, r.killer.empty() ? "death" : "kill", DeathDetails(r)); });
+    zt_AIMananger::OnBotDisplaced().Add([this, index](const std::string& bot, const std::string& player) {
+      Event(index, "bot_displaced", {{"bot", bot}, {"player", player}});
+    });
+    // Every kill of players and bots as the feed carries it to each device, with the weapon by its name.
     zt_NetworkFacade::On<zt_KillFeedEvent>([this, index](const zt_KillFeedEvent& e, const zt_EventInfo&) {
       if (e.mt != KillFeedMessageType::WeaponKillEvent || !e.killer || !e.killed) return;
       const zt_GameData* data = zt_GameData::Instance();
@@ -500,13 +548,6 @@ bool MatchRun::Done() const {
   return sim_.now() >= std::min(std::max(firstEnd, lastEntry) + kFinishGrace, firstEnd + kLongestWait);
 }
 
-std::string MatchRun::Leader(int index) {
-  return device(index).Run([&]() -> std::string {
-    const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
-    return !ranked.empty() && zt_Extensions::GetKills(ranked.front()) > 0 ? ranked.front().NickName() : std::string(zt_GameTexts::NoOneWonName);
-  });
-}
-
 nlohmann::json MatchRun::DeviceSummary(int index) {
   platform::net::NetworkClient& c = client(index);
   const auto room = c.CurrentRoom();
@@ -529,6 +570,7 @@ nlohmann::json MatchRun::DeviceSummary(int index) {
           {"bots", BotTable(device(index))},
           {"carried", CarriedWeapons(device(index))},
           {"objectives", ObjectiveSummary(device(index), o_.mode)},
+          {"standing", Standing(device(index), o_.mode, plan_.goal)},
           {"scoreboard", GameScoreboard(device(index))}};
 }
 
@@ -564,18 +606,19 @@ void MatchRun::ShowProgress(double wallSeconds, bool feedOnly) {
   for (const std::string& line : feed_.NewLines(device(w))) out << clear << "  " << line << '\n';
   if (feedOnly && !o_.progressInPlace) return;
   const auto room = client(w).CurrentRoom();
-  const double remaining = device(w).Run([] {
+  // Before the round clock starts the whole round is still to come.
+  const double remaining = device(w).Run([&] {
     auto* timer = zt_MatchTimeManager::Instance();
-    return timer ? static_cast<double>(timer->CurrentTime) : 0.0;
+    return timer && timer->Initialized ? static_cast<double>(timer->CurrentTime) : static_cast<double>(o_.timeSeconds);
   });
   std::ostringstream line;
   line << "[" << Clock(remaining) << "] ";
-  if (o_.mode == GameMode::TDM) {
+  if (o_.mode == GameMode::FFA || o_.mode == GameMode::GR) {
+    line << StandingText(Standing(device(w), o_.mode, plan_.goal), o_.mode);
+  } else {
     const auto names = device(w).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
     line << names.first << " " << zt_Extensions::GetRoomScore(room, Team::Team1) << " : " << zt_Extensions::GetRoomScore(room, Team::Team2) << " "
          << names.second;
-  } else {
-    line << "leader " << Leader(w);
   }
   line << "   x" << std::fixed << std::setprecision(0) << (wallSeconds > 0 ? sim_.now() / wallSeconds : 0.0) << " real time";
   // A bar of the round's time: how much of it has been played.

@@ -52,11 +52,13 @@ nlohmann::json ObjectiveSummary(platform::Device& device, GameMode mode) {
   });
 }
 
-void PrintObjectives(const nlohmann::json& objectives, std::ostream& out) {
+void PrintObjectives(const nlohmann::json& objectives, const nlohmann::json& teamNames, std::ostream& out) {
   if (objectives.is_null()) return;
+  auto shown = [&](const char* key) { return teamNames.is_object() && teamNames.contains(key) ? teamNames[key].get<std::string>() : std::string(key); };
   const bool flags = objectives.contains("captures");
   const nlohmann::json& tally = flags ? objectives["captures"] : objectives["points_taken"];
-  out << (flags ? "Captures" : "Points taken") << ": Team1 " << tally["teams"]["Team1"].get<int>() << ", Team2 " << tally["teams"]["Team2"].get<int>();
+  out << (flags ? "Captures" : "Points taken") << ": " << shown("Team1") << " " << tally["teams"]["Team1"].get<int>() << ", " << shown("Team2") << " "
+      << tally["teams"]["Team2"].get<int>();
   for (const auto& [name, n] : tally["players"].items()) out << "; " << name << " " << n.get<int>();
   out << '\n';
 }

@@ -11,7 +11,8 @@
 namespace runner {
 
 nlohmann::json ObjectiveSummary(platform::Device& device, GameMode mode);
-// The lines the scoreboard prints for it; nothing for null.
-void PrintObjectives(const nlohmann::json& objectives, std::ostream& out);
+// The lines the scoreboard prints for it, teams by their names in `teamNames` ({"Team1": "Delta",
+// ...}); nothing for null.
+void PrintObjectives(const nlohmann::json& objectives, const nlohmann::json& teamNames, std::ostream& out);
 
 }  // namespace runner

@@ -103,7 +103,10 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
                  "device DEVICE leaves the room at SECONDS of simulated time, the master client too (the room hands over); repeat for more")
       ->type_name("DEVICE@SECONDS")
       ->allow_extra_args(false);
-  app.add_option("--events", o.eventsFile, "write one JSON object per line for every kill, death, round end, match end, join, leave and master change, and "
+  app.add_option("--events", o.eventsFile, "write one JSON object per line, each with its simulated time and device: every kill of players and bots "
+                 "once, from the device that decided it (killer, victim, whether each is a bot, weapon, headshot and both positions), every "
+                 "death that is nobody's kill (victim, cause, position), the kill feed as each device showed it, each bot displaced by a "
+                 "joining player, the kill and death counts as the room reports them, round end, match end, join, leave and master change, and "
                  "what came of every --join and --leave");
   app.add_option("--summary", o.summaryFile, "write one JSON document with, for every device: whether it is still in the room, its match state, "
                  "the winner its end screen shows and the win bonus it reckoned and saved, its team scores, players and bot "

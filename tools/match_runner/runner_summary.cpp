@@ -1,8 +1,14 @@
 #include "tools/match_runner/runner_summary.h"
 
+#include <algorithm>
 #include <iomanip>
 
+#include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
+#include "match/game_data.h"
+#include "match/game_manager.h"
+#include "match/score_modes.h"
+#include "platform/replication/network_bridge.h"
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/objective_summary.h"
 #include "tools/match_runner/game_scoreboard.h"
@@ -29,7 +35,99 @@ nlohmann::json BotTable(platform::Device& device) {
   return rows;
 }
 
+nlohmann::json Standing(platform::Device& device, GameMode mode, int goal) {
+  if (mode != GameMode::FFA && mode != GameMode::GR) return nullptr;
+  return device.Run([&]() -> nlohmann::json {
+    const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
+    const platform::net::Player* best = ranked.empty() ? nullptr : &ranked.front();
+    if (mode == GameMode::GR) {
+      const zt_GameManager* gm = zt_GameManager::Instance();
+      const auto* race = gm ? dynamic_cast<const zt_GunRace*>(gm->GameModeLogic) : nullptr;
+      const zt_GameData* data = zt_GameData::Instance();
+      const int levels = race ? static_cast<int>(race->GunOrderList.size()) : 0;
+      const int kills = best ? zt_Extensions::GetKills(*best) : 0;
+      // The weapon the leader holds: one further along the list for each kill, the last one kept.
+      const int at = std::clamp(kills, 0, std::max(levels - 1, 0));
+      nlohmann::json weapon = nullptr;
+      if (race && levels > 0 && data && !data->AllWeapons.empty()) weapon = data->GetWeapon(race->GunOrderList[static_cast<std::size_t>(at)]).Name;
+      return {{"leader", best ? nlohmann::json(best->NickName()) : nlohmann::json(nullptr)},
+              {"kills", kills},
+              {"level", levels > 0 ? at + 1 : 0},
+              {"levels", levels},
+              {"weapon", weapon}};
+    }
+    nlohmann::json bestBot = nullptr;
+    if (const zt_AIMananger* bots = zt_AIMananger::Instance())
+      for (const BotsStats& b : bots->BotsStatistics)
+        if (bestBot.is_null() || b.Kills > bestBot["kills"].get<int>()) bestBot = {{"name", b.Name}, {"kills", b.Kills}};
+    return {{"best_player", best ? nlohmann::json{{"name", best->NickName()}, {"kills", zt_Extensions::GetKills(*best)}} : nlohmann::json(nullptr)},
+            {"best_bot", bestBot},
+            {"bot_reached_goal", !bestBot.is_null() && bestBot["kills"].get<int>() >= goal}};
+  });
+}
+
 namespace {
+
+std::string Kills(int n) { return std::to_string(n) + (n == 1 ? " kill" : " kills"); }
+
+}  // namespace
+
+std::string StandingText(const nlohmann::json& standing, GameMode mode) {
+  if (standing.is_null()) return {};
+  if (mode == GameMode::GR) {
+    if (standing["leader"].is_null() || standing["kills"].get<int>() == 0) return "no one ahead, everyone at weapon 1/" + std::to_string(standing["levels"].get<int>());
+    std::string text = standing["leader"].get<std::string>() + " leads at weapon " + std::to_string(standing["level"].get<int>()) + "/" +
+                       std::to_string(standing["levels"].get<int>());
+    if (standing["weapon"].is_string()) text += " (" + standing["weapon"].get<std::string>() + ")";
+    return text;
+  }
+  const nlohmann::json& player = standing["best_player"];
+  std::string text = player.is_null() || player["kills"].get<int>() == 0
+                         ? std::string("no player ahead")
+                         : player["name"].get<std::string>() + " leads with " + Kills(player["kills"].get<int>());
+  if (const nlohmann::json& bot = standing["best_bot"]; !bot.is_null())
+    text += ", best bot " + bot["name"].get<std::string>() + " " + std::to_string(bot["kills"].get<int>());
+  return text;
+}
+
+std::string ShownTeam(const nlohmann::json& summary, const std::string& key) {
+  if (key == "None" || key.empty()) return "no one";
+  if (summary.contains("team_names") && summary["team_names"].contains(key)) return summary["team_names"][key].get<std::string>();
+  return key;
+}
+
+namespace {
+
+// The standing's lines of the printed summary.
+void PrintStanding(const nlohmann::json& standing, const std::string& mode, std::ostream& out) {
+  if (standing.is_null()) return;
+  if (mode == "GR") {
+    const int levels = standing["levels"].get<int>();
+    if (standing["leader"].is_null() || standing["kills"].get<int>() == 0) {
+      out << "Gun race: nobody scored; everyone is at weapon 1 of " << levels << '\n';
+      return;
+    }
+    const std::string leader = standing["leader"].get<std::string>();
+    const std::string weapon = standing["weapon"].is_string() ? " (" + standing["weapon"].get<std::string>() + ")" : std::string();
+    if (standing["kills"].get<int>() >= levels)
+      out << "Gun race: " << leader << " scored with the last of the " << levels << " weapons" << weapon << " and won the race\n";
+    else
+      out << "Gun race: " << leader << " leads at weapon " << standing["level"].get<int>() << " of " << levels << weapon << ", "
+          << Kills(standing["kills"].get<int>()) << '\n';
+    return;
+  }
+  // Free for all: the win is a player's; bots are ranked beside the players, not for the win.
+  const nlohmann::json& player = standing["best_player"];
+  const nlohmann::json& bot = standing["best_bot"];
+  out << "Winner among the players: "
+      << (player.is_null() ? std::string("none") : player["name"].get<std::string>() + " with " + Kills(player["kills"].get<int>()))
+      << " (the win goes to a player, never to a bot)\n";
+  if (!bot.is_null()) {
+    out << "Best bot: " << bot["name"].get<std::string>() << " with " << Kills(bot["kills"].get<int>());
+    if (standing["bot_reached_goal"].get<bool>()) out << ": it reached the goal, which ended the round, and so no player wins";
+    out << '\n';
+  }
+}
 
 const nlohmann::json& Reporter(const nlohmann::json& summary) {
   for (const auto& d : summary["devices"])
@@ -43,17 +141,23 @@ void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
   const nlohmann::json& first = Reporter(summary);
   out << "\nScoreboard (as " << first["nickname"].get<std::string>() << " sees it)\n";
   // The game's own board as that device shows it.
-  PrintGameScoreboard(first.contains("scoreboard") ? first["scoreboard"] : nlohmann::json(nullptr), out);
-  if (summary["settings"]["mode"] != "FFA")
-    out << "Team scores: Team1 " << first["team_scores"]["Team1"].get<int>() << ", Team2 " << first["team_scores"]["Team2"].get<int>() << '\n';
+  const nlohmann::json names = summary.contains("team_names") ? summary["team_names"] : nlohmann::json(nullptr);
+  PrintGameScoreboard(first.contains("scoreboard") ? first["scoreboard"] : nlohmann::json(nullptr), names, out);
+  const std::string mode = summary["settings"]["mode"].get<std::string>();
+  if (first.contains("standing") && !first["standing"].is_null())
+    PrintStanding(first["standing"], mode, out);
+  else if (mode != "FFA" && mode != "GR")
+    out << "Team scores: " << ShownTeam(summary, "Team1") << " " << first["team_scores"]["Team1"].get<int>() << ", " << ShownTeam(summary, "Team2") << " "
+        << first["team_scores"]["Team2"].get<int>() << '\n';
   if (first.contains("rounds") && first["rounds"].is_object()) {
     const nlohmann::json& r = first["rounds"];
-    out << "Rounds played: " << r["rounds_played"].get<int>() << " (round points Team1 " << r["round_points"]["Team1"].get<int>() << ", Team2 "
-        << r["round_points"]["Team2"].get<int>() << ")\n";
+    out << "Rounds played: " << r["rounds_played"].get<int>() << " (round points " << ShownTeam(summary, "Team1") << " "
+        << r["round_points"]["Team1"].get<int>() << ", " << ShownTeam(summary, "Team2") << " " << r["round_points"]["Team2"].get<int>() << ")\n";
     for (const auto& one : r["results"])
-      out << "  round " << one["round"].get<int>() << ": " << one["winner"].get<std::string>() << " by " << one["end"].get<std::string>() << '\n';
+      out << "  round " << one["round"].get<int>() << ": " << ShownTeam(summary, one["winner"].get<std::string>()) << " by "
+          << one["end"].get<std::string>() << '\n';
   }
-  if (first.contains("objectives")) PrintObjectives(first["objectives"], out);
+  if (first.contains("objectives")) PrintObjectives(first["objectives"], names, out);
   out << "End screen: " << (first["winner"].is_null() ? std::string("not shown") : first["end_screen"]["winner_line"].get<std::string>());
   if (!first["win_bonus"].is_null()) out << " (win bonus +" << first["win_bonus"].get<int>() << ")";
   out << '\n';
