@@ -159,7 +159,7 @@ void PrintScoreboard(const nlohmann::json& summary, std::ostream& out) {
   }
   if (first.contains("objectives")) PrintObjectives(first["objectives"], names, out);
   out << "End screen: " << (first["winner"].is_null() ? std::string("not shown") : first["end_screen"]["winner_line"].get<std::string>());
-  if (!first["win_bonus"].is_null()) out << " (win bonus +" << first["win_bonus"].get<int>() << ")";
+  if (!first["win_bonus"].is_null()) out << " (" << first["nickname"].get<std::string>() << "'s win bonus +" << first["win_bonus"].get<int>() << ")";
   out << '\n';
   for (const auto& d : summary["devices"])
     if (d["presence"] != "in room") out << d["nickname"].get<std::string>() << ": " << d["presence"].get<std::string>() << '\n';
