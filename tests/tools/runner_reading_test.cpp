@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/match_runner.h"
 #include "tools/match_runner/runner_options.h"
 #include "tools/match_runner/runner_summary.h"
@@ -44,6 +45,7 @@ TEST(RunnerReadingTest, JoinsAreSaidOnceInOneWordingAndEveryDeathIsRecordedOnce)
       {"team death match through the lobby, one late", GameMode::TDM, false},
       {"team death match straight into the room, one late", GameMode::TDM, true},
       {"free for all through the lobby, one late", GameMode::FFA, false},
+      {"gun race through the lobby, whose waiting room hands out sides, one late", GameMode::GR, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,13 +70,14 @@ TEST(RunnerReadingTest, JoinsAreSaidOnceInOneWordingAndEveryDeathIsRecordedOnce)
       EXPECT_EQ(line.find("Joined in the match"), std::string::npos) << line;
       EXPECT_EQ(line.find("Team1"), std::string::npos) << line;
       EXPECT_EQ(line.find("Team2"), std::string::npos) << line;
+      EXPECT_EQ(line.find(" moved to "), std::string::npos) << "nobody changes sides here: " << line;
       if (const auto at = line.find(" joined "); at != std::string::npos) joins[line.substr(2, at - 2)].push_back(line.substr(at + 8));
     }
     const auto& master = result.summary["devices"][0];
     for (const auto& p : master["players"]) {
       const std::string name = p["name"];
       const std::string team = p["team"];
-      const std::string where = c.mode == GameMode::FFA ? "the match" : team == "Team1" ? delta : reapers;
+      const std::string where = c.mode == GameMode::FFA || c.mode == GameMode::GR ? "the match" : team == "Team1" ? delta : reapers;
       EXPECT_EQ(joins[name], std::vector<std::string>{where}) << name;
     }
 
@@ -88,7 +91,7 @@ TEST(RunnerReadingTest, JoinsAreSaidOnceInOneWordingAndEveryDeathIsRecordedOnce)
       EXPECT_NE(printed.find(player + " takes the place of " + bot + " (bot)"), std::string::npos) << printed;
       for (const auto& b : master["bots"]) EXPECT_NE(b["name"], bot) << "a displaced bot leaves the roster";
     }
-    if (c.mode == GameMode::FFA)
+    if (c.mode != GameMode::TDM)
       EXPECT_TRUE(displacing.empty());
     else
       EXPECT_EQ(displacing, (std::set<std::string>{"Player1", "Player2", "Player3"}));
@@ -118,7 +121,9 @@ TEST(RunnerReadingTest, JoinsAreSaidOnceInOneWordingAndEveryDeathIsRecordedOnce)
         EXPECT_TRUE(IsPosition(e["killer_position"])) << e;
       }
     }
-    EXPECT_GT(kills, 0);
+    if (c.mode != GameMode::GR) {
+      EXPECT_GT(kills, 0);
+    }
     for (const auto& row : master["players"]) EXPECT_EQ(deaths[row["name"]], row["deaths"].get<int>()) << row;
     for (const auto& row : master["bots"]) EXPECT_EQ(deaths[row["name"]], row["deaths"].get<int>()) << row;
 
@@ -224,6 +229,31 @@ TEST(RunnerReadingTest, TheRunningLineNamesTheLeaderAndWhatItLeadsWith) {
       {"gun race before a kill", GameMode::GR, {{"leader", "Ann"}, {"kills", 0}, {"level", 1}, {"levels", 8}, {"weapon", "MP5"}}, "no one ahead, everyone at weapon 1/8"},
   };
   for (const Case& c : cases) EXPECT_EQ(StandingText(c.standing, c.mode), c.expected) << c.name;
+}
+
+// The start line says what the goal counts in each mode.
+TEST(RunnerReadingTest, TheStartLineSaysWhatTheGoalCounts) {
+  struct Case {
+    GameMode mode;
+    int goal;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {GameMode::TDM, 50, "Mode on Outpost: goal 50 kills, 180 s, 2 players, bots fill 8 places"},
+      {GameMode::FFA, 1, "Mode on Outpost: goal 1 kill, "},
+      {GameMode::GR, 50, "Mode on Outpost: a race through 9 weapons, "},
+      {GameMode::ELIM, 3, "Mode on Outpost: 3 rounds, "},
+      {GameMode::DM, 1, "Mode on Outpost: 1 round, "},
+      {GameMode::CTF, 2, "Mode on Outpost: goal 2 captures, "},
+      {GameMode::CP, 100, "Mode on Outpost: goal 100 points, "},
+  };
+  for (const Case& c : cases) {
+    RunnerOptions o;
+    o.mode = c.mode;
+    const MatchPlan plan{.sceneName = "Outpost", .showName = "Outpost", .modeName = "Mode", .goal = c.goal, .raceWeapons = 9, .withBots = c.mode == GameMode::TDM};
+    const std::string line = StartLine(o, plan);
+    EXPECT_EQ(line.rfind(c.expected, 0), 0u) << line;
+  }
 }
 
 // In gun race the standing follows the room: the leader is the player with the most kills and holds

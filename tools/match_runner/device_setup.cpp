@@ -91,9 +91,10 @@ std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
     // the room or late; the game's own notices of it differ by the way in and are not repeated.
     std::set<std::string> present;
     for (const platform::net::Player& p : platform::NetworkBridge::Current().client().PlayerList()) {
-      const Team team = zt_Extensions::GetPlayerTeam(p);
+      const Team taken = zt_Extensions::GetPlayerTeam(p);
       present.insert(p.NickName());
-      if (team == Team::None) continue;
+      if (taken == Team::None) continue;
+      const Team team = sides_ ? taken : Team::All;
       const auto known = teams_.find(p.NickName());
       if (known != teams_.end() && known->second == team) continue;
       const std::string where = team == Team::Team1 || team == Team::Team2 ? zt_Extensions::GetTeamName(team) : std::string("the match");

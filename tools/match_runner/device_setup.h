@@ -32,6 +32,9 @@ std::vector<nlohmann::json> BotRows(platform::Device& device);
 // news, with bots marked and teams by their shown names.
 class KillFeedWatcher {
  public:
+  // In a mode without sides (free for all, gun race) a player joins the match, whatever team the
+  // waiting room gave it.
+  explicit KillFeedWatcher(bool sides = true) : sides_(sides) {}
   // The lines since the last call, oldest first.
   std::vector<std::string> NewLines(platform::Device& device);
   // A bot put out of the roster by a player who took its slot; said with the next lines.
@@ -42,6 +45,7 @@ class KillFeedWatcher {
   std::map<std::string, Team> teams_;  // the players in play as last seen, with their teams
   std::set<std::string> bots_;         // every bot seen: a displaced one plays on outside the roster
   std::vector<std::string> news_;
+  bool sides_;
 };
 
 }  // namespace runner

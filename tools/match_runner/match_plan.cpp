@@ -36,6 +36,9 @@ MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
   if (!scene) throw std::invalid_argument("--map: \"" + o.map + "\" is not a map of the settings; use one of " + valid);
   plan.sceneName = scene->RealSceneName;
   plan.showName = scene->ShowName;
+  if (platform::Device* device = platform::Device::TryCurrent())
+    if (auto map = device->resources().TryLoad<zt_MapData>(MapResourceName(plan.sceneName)); map.value)
+      plan.raceWeapons = static_cast<int>(map.value->GunOrderList.size());
   const GameModesEnabled* mode = nullptr;
   for (const GameModesEnabled& m : data.gameModes)
     if (m.gameMode == o.mode) {
@@ -55,7 +58,16 @@ MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data) {
 std::string StartLine(const RunnerOptions& o, const MatchPlan& plan) {
   std::ostringstream line;
   line << plan.modeName << " on " << plan.showName << ": ";
-  line << (o.mode == GameMode::GR ? "goal " + std::to_string(plan.goal) + " weapon levels" : "goal " + std::to_string(plan.goal) + " kills");
+  // What the goal counts differs by mode; a gun race has none but its weapon list.
+  const std::string goal = std::to_string(plan.goal);
+  switch (o.mode) {
+    case GameMode::GR: line << "a race through " << plan.raceWeapons << " weapons"; break;
+    case GameMode::ELIM:
+    case GameMode::DM: line << goal << (plan.goal == 1 ? " round" : " rounds"); break;
+    case GameMode::CTF: line << "goal " << goal << (plan.goal == 1 ? " capture" : " captures"); break;
+    case GameMode::CP: line << "goal " << goal << (plan.goal == 1 ? " point" : " points"); break;
+    default: line << "goal " << goal << (plan.goal == 1 ? " kill" : " kills"); break;
+  }
   line << ", " << o.timeSeconds << " s, " << o.players << (o.players == 1 ? " player" : " players");
   line << (plan.withBots ? ", bots fill " + std::to_string(o.maxPlayers) + " places" : ", no bots");
   line << ", seed " << o.seed << ", latency " << o.latencyMs << " ms";

@@ -19,6 +19,7 @@ struct MatchPlan {
   std::string showName;
   std::string modeName;  // as the menus show it
   int goal = 0;
+  int raceWeapons = 0;  // the map's gun race list: a race is won with a kill by its last weapon
   bool autoTeams = false;
   bool withBots = false;
 };

@@ -169,7 +169,8 @@ class MatchRun {
         sim_(SimulationFor(options)),
         roomName_(options.relay.empty() ? std::string(kRoomName) : std::string(kRoomName) + "-" + std::to_string(options.seed)),
         script_(options.moves, options.players),
-        seats_(static_cast<std::size_t>(options.players)) {
+        seats_(static_cast<std::size_t>(options.players)),
+        feed_(options.mode != GameMode::FFA && options.mode != GameMode::GR) {
     held_.resize(static_cast<std::size_t>(options.players));
     logCounts_.resize(static_cast<std::size_t>(options.players));
     result_.events.StreamTo(events);
