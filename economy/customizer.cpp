@@ -243,7 +243,7 @@ void zt_CustomizerWeapon::OnDestroy() {
 
 // ---- on the character ---------------------------------------------------------------------------
 
-void zt_CustomizerSync::Start() {
+void zt_CustomizerSync::Awake() {
   if (platform::NetworkView* view = gameObject().GetComponent<platform::NetworkView>())
     view->RegisterRpc<zt_SyncCustomizerMessage>(*this, [this](const auto& m, const platform::RpcInfo& i) { SyncCustomizer(m, i); });
 }

@@ -140,7 +140,9 @@ class zt_CustomizerWeapon : public platform::Component {
 // On a character's root: receives "SyncCustomizer" for the character's guns.
 class zt_CustomizerSync : public platform::Component {
  public:
-  void Start() override;
+  // Listens from the moment the character is made: a gun's announcement can reach a copy in the
+  // frame it is made, before it starts.
+  void Awake() override;
   // The choice applied to that gun; false when the call was turned down.
   bool SyncCustomizer(const zt_SyncCustomizerMessage& message, const platform::RpcInfo& info);
 };

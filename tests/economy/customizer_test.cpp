@@ -138,6 +138,21 @@ TEST_F(CustomizerMatchTest, AnExtendedMagazineHoldsItsExtraOnceHoweverOftenTheGu
   }
 }
 
+// A character made in the frame its owner's guns announce themselves (everyone respawning at a
+// round's start) hears the announcement before it starts: it is listened to, never "not found".
+TEST(CustomizerSync, ACharacterHearsItsGunsFromTheMomentItIsMade) {
+  platform::Device device(platform::DeviceOptions{.name = "phone", .dataDir = std::filesystem::path(ZT_SOURCE_DIR) / "data"});
+  device.Run([&] {
+    platform::GameObject& character = device.scene().CreateObject("Player2");
+    character.AddComponent<platform::NetworkView>();
+    character.AddComponent<zt_CustomizerSync>();
+    platform::net::RpcCall call{.viewId = 0, .method = std::string(zt_SyncCustomizerMessage::kName),
+                                .args = platform::net::EncodeArgs(zt_SyncCustomizerMessage{0, "1,2,1,1,3"})};
+    character.GetComponent<platform::NetworkView>()->Receive(call);
+  });
+  EXPECT_FALSE(device.log().Contains(platform::LogLevel::Error, "not found on object")) << "the call reached no listener";
+}
+
 TEST_F(CustomizerMatchTest, AHostileSyncCustomizerChangesNothingAndCrashesNothing) {
   Start();
   zt_CustomizerWeapon* copy = M4(CopyOf(1, 0));
