@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "match/game_texts.h"
+#include "match/kill_feed_message.h"
+#include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/match_runner.h"
 #include "tools/match_runner/runner_options.h"
@@ -229,6 +232,32 @@ TEST(RunnerReadingTest, TheRunningLineNamesTheLeaderAndWhatItLeadsWith) {
       {"gun race before a kill", GameMode::GR, {{"leader", "Ann"}, {"kills", 0}, {"level", 1}, {"levels", 8}, {"weapon", "MP5"}}, "no one ahead, everyone at weapon 1/8"},
   };
   for (const Case& c : cases) EXPECT_EQ(StandingText(c.standing, c.mode), c.expected) << c.name;
+}
+
+// The game's notices of arrivals, which the runner says in its own words, told from its other lines.
+TEST(RunnerReadingTest, TheGamesArrivalAndDepartureNoticesAreKnown) {
+  using namespace zt_KillFeedMessage;
+  const std::string joinIn(zt_GameTexts::JoinIn), joined(zt_GameTexts::JoinedInMatch), left(zt_GameTexts::LeftOfMatch);
+  struct Case {
+    const char* name;
+    zt_KillFeedEvent event;
+    bool join;
+    std::optional<std::string> leaver;
+  };
+  const Case cases[] = {
+      {"a team taken", TeamHighlight("Ann", joinIn + "Delta", Team::Team1), true, std::nullopt},
+      {"a team taken by its key", TeamHighlight("Ann", joinIn + "Team2", Team::Team2), true, std::nullopt},
+      {"a place taken", Line("Ann " + joined), true, std::nullopt},
+      {"a departure", Line("Ann Lee " + left), false, "Ann Lee"},
+      {"a bomb planted", TeamHighlight("Ann", "has planted the bomb in <b>A</b>", Team::Team1), false, std::nullopt},
+      {"a line that only mentions joining", Line("Ann " + joined + " twice"), false, std::nullopt},
+      {"a kill", Kill("Ann", "Bob", 0, Team::Team1, false), false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const KillFeed line = ToKillFeed(c.event);
+    EXPECT_EQ(IsJoinNotice(line), c.join) << c.name;
+    EXPECT_EQ(LeaverOf(line), c.leaver) << c.name;
+  }
 }
 
 // The start line says what the goal counts in each mode.

@@ -73,6 +73,17 @@ std::vector<nlohmann::json> BotRows(platform::Device& device) {
   return rows;
 }
 
+bool IsJoinNotice(const KillFeed& line) {
+  if (line.messageType == KillFeedMessageType::TeamHighlightMessage) return line.Message.starts_with(zt_GameTexts::JoinIn);
+  return line.messageType == KillFeedMessageType::Message && line.Message.ends_with(" " + std::string(zt_GameTexts::JoinedInMatch));
+}
+
+std::optional<std::string> LeaverOf(const KillFeed& line) {
+  const std::string suffix = " " + std::string(zt_GameTexts::LeftOfMatch);
+  if (line.messageType != KillFeedMessageType::Message || !line.Message.ends_with(suffix)) return std::nullopt;
+  return line.Message.substr(0, line.Message.size() - suffix.size());
+}
+
 void KillFeedWatcher::Displaced(const std::string& bot, const std::string& player) {
   bots_.insert(bot);
   news_.push_back(player + " takes the place of " + bot + " (bot)");
@@ -113,8 +124,6 @@ std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
       return name;
     };
     const zt_GameData* data = zt_GameData::Instance();
-    const std::string joinedSuffix = " " + std::string(zt_GameTexts::JoinedInMatch);
-    const std::string leftSuffix = " " + std::string(zt_GameTexts::LeftOfMatch);
     std::erase_if(seen_, [](const platform::Ref<zt_KillFeedUI>& r) { return !r; });
     std::vector<zt_KillFeedUI*> entries = feed->Entries();
     std::reverse(entries.begin(), entries.end());  // the feed keeps the newest first
@@ -131,10 +140,9 @@ std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
         lines.push_back(line);
         continue;
       }
-      if (r.messageType == KillFeedMessageType::TeamHighlightMessage && r.Message.starts_with(zt_GameTexts::JoinIn)) continue;
-      if (r.messageType == KillFeedMessageType::Message && r.Message.ends_with(joinedSuffix)) continue;
-      if (r.messageType == KillFeedMessageType::Message && r.Message.ends_with(leftSuffix)) {
-        lines.push_back(r.Message.substr(0, r.Message.size() - leftSuffix.size()) + " left the match");
+      if (IsJoinNotice(r)) continue;
+      if (const auto leaver = LeaverOf(r)) {
+        lines.push_back(*leaver + " left the match");
         continue;
       }
       std::string line = StripMarkup(entry->KillerText.text);

@@ -2,6 +2,7 @@
 // How the runner equips one simulated phone (a whole match device from the assembly, entering the
 // room's map the way the lobby's direct join does) and reads back what its screen shows.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/core/object_ref.h"
 
 class zt_KillFeedUI;
+struct KillFeed;
 
 namespace runner {
 
@@ -26,6 +28,12 @@ std::vector<std::string> SettingsProblems(platform::Device& device, const std::s
 
 // The bots' scoreboard rows as the device knows them (none while the room has no bots).
 std::vector<nlohmann::json> BotRows(platform::Device& device);
+
+// The game's own notices of a player's arrival ("... Joined in the match", "... Join in Delta"),
+// which differ by the way the player came in: the runner says the arrival once in its own words.
+bool IsJoinNotice(const KillFeed& line);
+// The player named by the game's notice of a departure, if the line is one.
+std::optional<std::string> LeaverOf(const KillFeed& line);
 
 // What the runner prints of a match while it runs: the kill feed as the device shows it, one line
 // for each player who joins or leaves (in one wording, however the player came in) and the roster's

@@ -22,6 +22,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/replication/network_bridge.h"
 #include "platform/sim/simulation.h"
+#include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/runner_summary.h"
 
 namespace runner {
@@ -320,7 +321,8 @@ void ReplayRecorder::ReadKillFeed(platform::Device& device) {
       feedSeen_.emplace_back(entry);
       const KillFeed& r = entry->record;
       if (r.messageType != KillFeedMessageType::WeaponKillEvent) {
-        Event("feed", StripMarkup(entry->KillerText.text));
+        // Arrivals and departures are the room's own events of the page, said once.
+        if (!IsJoinNotice(r) && !LeaverOf(r)) Event("feed", StripMarkup(entry->KillerText.text));
         continue;
       }
       auto where = [&](const std::string& name) -> std::pair<json, json> {
@@ -344,9 +346,9 @@ void ReplayRecorder::ReadRoom(platform::Device& device) {
     for (const auto& p : client.PlayerList()) now.insert(p.NickName());
     if (lastFrame_ >= 0.0) {
       for (const std::string& name : now)
-        if (!players_.count(name)) Event("join", name + " joined");
+        if (!players_.count(name)) Event("join", name + " joined the match");
       for (const std::string& name : players_)
-        if (!now.count(name)) Event("leave", name + " left");
+        if (!now.count(name)) Event("leave", name + " left the match");
     }
     players_ = std::move(now);
     zt_GameManager* gm = zt_GameManager::Instance();
