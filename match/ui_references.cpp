@@ -40,6 +40,11 @@ void zt_UIReferences::CancelLeave() {
   leaveConfirmShown = false;
 }
 
+void zt_UIReferences::SpectatorMode(bool active) {
+  if (auto* menu = zt_RoomMenu::Instance()) menu->OnSpectator(active);
+  spectatorPanelShown = active;
+}
+
 void zt_UIReferences::FinalFade(bool fadein, bool goToLobby, double delay) {
   const auto* menu = zt_RoomMenu::Instance();
   if (!goToLobby && menu && menu->isFinish) {

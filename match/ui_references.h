@@ -30,7 +30,13 @@ class zt_UIReferences : public platform::Component {
   bool classPlayButtonsShown = true;
   bool autoTeamLook = false;  // the screen shown while a team is chosen for the player
   bool spectatorPanelShown = false;
+  // The spectator panel's line naming the followed player; empty while nobody is followed.
+  std::string spectatorTargetText;
   bool blackScreenShown = false;
+
+  // The scoreboard's player pop-up and the player it is about (an actor number; 0 for none).
+  bool scoreboardPopUpShown = false;
+  int PlayerPopUp = 0;
 
   bool crosshairShown = false;
   bool killLimitShown = true;  // the kill-limit widget; the round modes have rounds instead
@@ -102,6 +108,8 @@ class zt_UIReferences : public platform::Component {
   // quit false: asks to confirm. quit true: saves the match, blacks the screen out and leaves.
   void LeftRoom(bool quit);
   void CancelLeave();
+  // The spectator toggle: the room menu spectates (or stops) and the spectator panel follows.
+  void SpectatorMode(bool active);
   // fadein: to black, then (goToLobby) to the main menu once the account has no request running,
   // or after kAccountWaitSeconds. Otherwise from black back to the match after `delay`.
   void FinalFade(bool fadein, bool goToLobby, double delay);

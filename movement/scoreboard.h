@@ -33,6 +33,12 @@ class zt_PlayerScoreboardUI {
   bool isBot() const { return !BotName.empty(); }
   int GetScore() const { return score_; }
   Team GetTeam() const { return InitTeam; }
+  // The kick button: the master client removes the row's player (event 101 to that player alone).
+  // Refused on any other client, on the local player's own row and on bot rows. True when sent.
+  bool Kick() const;
+  // A click on another player's row opens the scoreboard pop-up for that player; the local
+  // player's row and bot rows open nothing.
+  void OnClick() const;
 
  private:
   friend class zt_UIScoreboard;
@@ -70,6 +76,9 @@ class zt_UIScoreboard : public zt_NetworkHelper, public zt_ManagedUpdate {
   void ShowScoreboard(bool active);
   void ShowMenu(bool active);
   void GetRoomInfo();
+  // The player pop-up of the board (vote kick ...), about the player with that actor number; the
+  // player is kept in the interface's PlayerPopUp.
+  void OpenScoreboardPopUp(bool active, const Player& player);
   // Whether the player may change team once more this match (and counting one when it does).
   bool CanChangeTeam() const;
   void OnTeamChanged() { ++ChangeTeamTimes; }
