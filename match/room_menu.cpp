@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/replication/network_bridge.h"
 #include "platform/replication/network_view.h"
+#include "runtime/event_handler.h"
 
 namespace {
 struct MenuState {
@@ -46,6 +47,26 @@ void zt_RoomMenu::Awake() {
   auto& relay = zt_NetworkCallbacks::Instance();
   const auto s = relay.onLeftRoom.Add([this] { OnLeftRoom(); });
   unsubscribeLeft_ = [&relay, s] { relay.onLeftRoom.Remove(s); };
+}
+
+void zt_RoomMenu::OnEnable() {
+  zt_ManagedBehaviour::OnEnable();
+  if (lifeSubscribed_) return;
+  lifeSubscribed_ = true;
+  spawn_ = zt_EventHandler::onLocalPlayerSpawn().Add([] {
+    if (auto* ui = zt_UIReferences::Instance()) ui->playerHudEnabled = true;
+  });
+  death_ = zt_EventHandler::onLocalPlayerDeath().Add([] {
+    if (auto* ui = zt_UIReferences::Instance()) ui->playerHudEnabled = false;
+  });
+}
+
+void zt_RoomMenu::OnDisable() {
+  zt_ManagedBehaviour::OnDisable();
+  if (!lifeSubscribed_) return;
+  lifeSubscribed_ = false;
+  zt_EventHandler::onLocalPlayerSpawn().Remove(spawn_);
+  zt_EventHandler::onLocalPlayerDeath().Remove(death_);
 }
 
 void zt_RoomMenu::OnDestroy() {

@@ -62,6 +62,9 @@ class zt_RoomMenu : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   static void SetFadeOnLeave(bool fade);
 
   void Awake() override;
+  // The player's HUD shows from each spawn of the local character to its death.
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
   // The pause key, the class buttons' key, and the pointer shown again when Escape is released
   // while spectating.
@@ -71,4 +74,6 @@ class zt_RoomMenu : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   void OnLeftRoom();
   bool connected_ = false;
   std::function<void()> unsubscribeLeft_;
+  platform::Subscription spawn_, death_;
+  bool lifeSubscribed_ = false;
 };

@@ -40,6 +40,14 @@ void zt_UIReferences::CancelLeave() {
   leaveConfirmShown = false;
 }
 
+void zt_UIReferences::Suicide() {
+  if (auto* menu = zt_RoomMenu::Instance()) menu->Suicide();
+  zt_RoomMenu::LockCursor(false);
+  pauseMenuShown = false;
+  joinButtonsShown = false;
+  scoreboardPopUpShown = false;
+}
+
 void zt_UIReferences::SpectatorMode(bool active) {
   if (auto* menu = zt_RoomMenu::Instance()) menu->OnSpectator(active);
   spectatorPanelShown = active;

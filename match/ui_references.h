@@ -108,6 +108,9 @@ class zt_UIReferences : public platform::Component {
   // quit false: asks to confirm. quit true: saves the match, blacks the screen out and leaves.
   void LeftRoom(bool quit);
   void CancelLeave();
+  // The menu's suicide button: the room menu's suicide command, then the menu closes (its pause
+  // window, the join buttons and the player pop-up) and the pointer shows.
+  void Suicide();
   // The spectator toggle: the room menu spectates (or stops) and the spectator panel follows.
   void SpectatorMode(bool active);
   // fadein: to black, then (goToLobby) to the main menu once the account has no request running,

@@ -571,6 +571,25 @@ TEST_F(InMatchInterfaceTest, ThePauseKeyAndTheTouchPauseButtonOpenTheMenuOnlyAft
   EXPECT_TRUE(On(0, [] { return zt_CursorState::Current().visible; })) << "releasing Escape while spectating shows the pointer";
 }
 
+TEST_F(InMatchInterfaceTest, TheHudShowsFromEachSpawnToItsDeathAndTheSuicideButtonClosesTheMenu) {
+  StartMatch(1, {.parts = WholeMatchWithLobby()});
+  EXPECT_FALSE(ui(0).playerHudEnabled) << "no HUD before the first spawn";
+  On(0, [&] { menu(0).JoinTeam(1); });
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0); }, 15.0));
+  EXPECT_TRUE(ui(0).playerHudEnabled);
+  sim.RunFor(6.0);  // past the spawn protection
+  On(0, [&] { menu(0).OnPause(); });
+  ASSERT_TRUE(ui(0).pauseMenuShown);
+  On(0, [&] { ui(0).Suicide(); });
+  EXPECT_FALSE(ui(0).pauseMenuShown);
+  EXPECT_TRUE(On(0, [] { return zt_CursorState::Current().visible; }));
+  ASSERT_TRUE(sim.RunUntil([&] { return !Alive(0); }, 3.0));
+  EXPECT_FALSE(ui(0).playerHudEnabled) << "the HUD goes with the character";
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0); }, 15.0));
+  EXPECT_TRUE(ui(0).playerHudEnabled);
+  EXPECT_EQ(On(0, [] { return zt_GameManager::statics().SuicideCount; }), 1);
+}
+
 // What a fresh read of the store gives is what the options show: nothing stored out of range.
 void ExpectSameSettings(const zt_PlayerSettings& a, const zt_PlayerSettings& b, const char* what) {
   auto fields = [](const zt_PlayerSettings& x) {
