@@ -80,7 +80,7 @@ void zt_RoomMenu::OnPause() {
   auto* ui = zt_UIReferences::Instance();
   if (!gm || !ui || !gm->EnterInGamePlay || isFinish || SpectatorMode) return;
   const bool open = ui->pauseMenuShown;
-  ui->pauseMenuShown = !open;
+  ui->ShowMenu(!open);
   LockCursor(open);
   ui->crosshairShown = open;
 }

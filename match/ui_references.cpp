@@ -40,12 +40,17 @@ void zt_UIReferences::CancelLeave() {
   leaveConfirmShown = false;
 }
 
+void zt_UIReferences::ShowMenu(bool active) {
+  pauseMenuShown = active;
+  if (!active) scoreboardPopUpShown = false;
+  onShowMenu.Fire(active);
+}
+
 void zt_UIReferences::Suicide() {
   if (auto* menu = zt_RoomMenu::Instance()) menu->Suicide();
   zt_RoomMenu::LockCursor(false);
-  pauseMenuShown = false;
+  ShowMenu(false);
   joinButtonsShown = false;
-  scoreboardPopUpShown = false;
 }
 
 void zt_UIReferences::SpectatorMode(bool active) {

@@ -6,6 +6,7 @@
 
 #include "match/color.h"
 #include "platform/core/component.h"
+#include "platform/core/multicast.h"
 #include "platform/core/object_ref.h"
 
 struct zt_TextWidget {
@@ -96,6 +97,10 @@ class zt_UIReferences : public platform::Component {
   static constexpr double kAccountWaitSeconds = 10.0;
   bool leaveConfirmShown = false;
   bool pauseMenuShown = false;
+  // Opens or closes the in-match menu; the scoreboard (a layer above) opens its board and bars
+  // with it through onShowMenu.
+  void ShowMenu(bool active);
+  platform::Multicast<bool> onShowMenu;
   struct Fade {
     bool shown = false;
     float alpha = 0.0f;

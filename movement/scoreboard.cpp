@@ -78,6 +78,10 @@ void zt_UIScoreboard::Subscribe() {
   });
   // The new master's board shows the kick buttons at once; the old master's loses them.
   master_ = callbacks.onMasterClientSwitched.Add([this](const Player&) { UpdateScoreboard(); });
+  if (auto* ui = zt_UIReferences::Instance()) {
+    menuUi_ = platform::Ref<zt_UIReferences>(ui);
+    menu_ = ui->onShowMenu.Add([this](bool active) { ShowMenu(active); });
+  }
 }
 
 void zt_UIScoreboard::Unsubscribe() {
@@ -88,6 +92,8 @@ void zt_UIScoreboard::Unsubscribe() {
   callbacks.onRoomPropertiesUpdate.Remove(roomProps_);
   callbacks.onPlayerLeftRoom.Remove(left_);
   callbacks.onMasterClientSwitched.Remove(master_);
+  if (menuUi_) menuUi_->onShowMenu.Remove(menu_);
+  menuUi_ = {};
 }
 
 void zt_UIScoreboard::StartRepeating() {

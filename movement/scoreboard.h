@@ -13,10 +13,12 @@
 #include "match/match_enums.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
+#include "platform/core/object_ref.h"
 #include "platform/input/key_code.h"
 
 struct BotsStats;
 class zt_UIScoreboard;
+class zt_UIReferences;
 
 class zt_PlayerScoreboardUI {
  public:
@@ -42,6 +44,7 @@ class zt_PlayerScoreboardUI {
 
  private:
   friend class zt_UIScoreboard;
+class zt_UIReferences;
   int score_ = 0;
 };
 
@@ -108,5 +111,6 @@ class zt_UIScoreboard : public zt_NetworkHelper, public zt_ManagedUpdate {
   std::vector<const zt_PlayerScoreboardUI*> panels_[3];
   int created_ = 0;
   bool subscribed_ = false;
-  platform::Subscription playerProps_, roomProps_, left_, master_;
+  platform::Subscription playerProps_, roomProps_, left_, master_, menu_;
+  platform::Ref<zt_UIReferences> menuUi_;
 };

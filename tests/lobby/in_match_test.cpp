@@ -557,6 +557,8 @@ TEST_F(InMatchInterfaceTest, ThePauseKeyAndTheTouchPauseButtonOpenTheMenuOnlyAft
   Tap(0, menu(0).PauseMenuKey);
   EXPECT_TRUE(ui(0).pauseMenuShown);
   EXPECT_FALSE(ui(0).crosshairShown);
+  EXPECT_EQ(board(0).State, zt_UIScoreboard::RoomMenuState::Full) << "the menu opens with the board and its bars";
+  EXPECT_TRUE(board(0).menuBarsShown);
   On(0, [] {
     zt_TouchHelper* touch = zt_TouchHelper::Instance();
     ASSERT_NE(touch, nullptr);
@@ -564,6 +566,8 @@ TEST_F(InMatchInterfaceTest, ThePauseKeyAndTheTouchPauseButtonOpenTheMenuOnlyAft
   });
   EXPECT_FALSE(ui(0).pauseMenuShown) << "the touch button closes it as the key does";
   EXPECT_TRUE(ui(0).crosshairShown);
+  EXPECT_EQ(board(0).State, zt_UIScoreboard::RoomMenuState::Hidde);
+  EXPECT_FALSE(board(0).menuBarsShown);
 
   On(0, [&] { ui(0).SpectatorMode(true); });
   Tap(0, menu(0).PauseMenuKey);
