@@ -268,8 +268,14 @@ void zt_GunPickUpManager::Show(const zt_PickUpKey& key, Record& record) {
 void zt_GunPickUpManager::OnPickUp(const zt_PickUpMessage& m, const platform::RpcInfo& info) {
   const zt_PickUpKey key{m.owner, m.number};
   auto it = records_.find(key);
-  if (it == records_.end() || !it->second.ledger.Accept(info.sentServerTime)) {
+  if (it == records_.end()) {
     device().log().Error("This Gun does not exist in this scene");
+    return;
+  }
+  // A weapon someone else took first (two hands on it in one moment), or one not back yet, is an
+  // everyday outcome of the room's order, not a fault.
+  if (!it->second.ledger.Accept(info.sentServerTime)) {
+    device().log().Info("This Gun does not exist in this scene: " + KeyText(key) + " was taken first or is not there at that time");
     return;
   }
   Record& record = it->second;

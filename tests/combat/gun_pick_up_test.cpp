@@ -111,8 +111,16 @@ TEST_F(PickUpTest, TwoPlayersPressingTheKeyInOneFrameGiveTheWeaponToExactlyOneEv
   const int winner = first ? 0 : 1;
   EXPECT_EQ(Net(CopyOf(1 - winner, winner))->CurNetGun, 4);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(OnGround(i, kShotgun), nullptr) << i;
-  // The loser's device and the winner's both heard the late take and turned it down.
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Logged(i, "This Gun does not exist in this scene")) << i;
+  // The loser's device and the winner's both heard the late take and turned it down, as an
+  // everyday outcome, not an error.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(device(i).log().Contains(platform::LogLevel::Info, "This Gun does not exist in this scene")) << i;
+    EXPECT_FALSE(device(i).log().Contains(platform::LogLevel::Error, "This Gun does not exist in this scene")) << i;
+  }
+  // A take of a weapon that never lay anywhere is the error.
+  On(0, [&] { PickUps(0)->networkView()->RPC(zt_PickUpMessage{0, kMaxPickUpNumber}, platform::net::RpcTarget::All); });
+  sim.RunFor(0.5);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(device(i).log().Contains(platform::LogLevel::Error, "This Gun does not exist in this scene")) << i;
 }
 
 TEST_F(PickUpTest, AWeaponDroppedOnDeathCanBeTakenOnlyFromTwoSecondsAfter) {

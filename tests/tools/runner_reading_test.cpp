@@ -183,6 +183,9 @@ TEST(RunnerReadingTest, ThePrintedSummarySaysWhatEachKindOfResultMeans) {
   const nlohmann::json ffaNoBots = {{"best_player", {{"name", "Player2"}, {"kills", 1}}}, {"best_bot", nullptr}, {"bot_reached_goal", false}};
   const nlohmann::json race = {{"leader", "Player2"}, {"kills", 3}, {"level", 4}, {"levels", 10}, {"weapon", "M4"}};
   const nlohmann::json raceWon = {{"leader", "Player2"}, {"kills", 10}, {"level", 10}, {"levels", 10}, {"weapon", "Knife"}};
+  const nlohmann::json raceTied = {{"leader", "Player2"}, {"tied", {"Player4"}}, {"kills", 4}, {"level", 5}, {"levels", 6}, {"weapon", "Pistol"}};
+  nlohmann::json ffaTied = ffa;
+  ffaTied["best_player"]["tied"] = {"Player1", "Player3"};
   const nlohmann::json raceUnscored = {{"leader", "Player1"}, {"kills", 0}, {"level", 1}, {"levels", 10}, {"weapon", "Glock"}};
   struct Case {
     const char* name;
@@ -207,6 +210,11 @@ TEST(RunnerReadingTest, ThePrintedSummarySaysWhatEachKindOfResultMeans) {
       {"free for all without bots", Summary("FFA", ffaNoBots), {"Winner among the players: Player2 with 1 kill "}, {"Best bot", "Team scores"}},
       {"gun race", Summary("GR", race), {"Gun race: Player2 leads at weapon 4 of 10 (M4), 3 kills\n"}, {"Team scores"}},
       {"gun race to the last weapon", Summary("GR", raceWon), {"Gun race: Player2 scored with the last of the 10 weapons (Knife) and won the race\n"}, {"Team scores"}},
+      {"gun race tied at the top",
+       Summary("GR", raceTied),
+       {"Gun race: Player2 and Player4 share the lead at weapon 5 of 6 (Pistol), 4 kills each (a tie at the top has no winner)\n"},
+       {"Player2 leads"}},
+      {"free for all tied at the top", Summary("FFA", ffaTied), {"Winner among the players: Player2 with 7 kills, tied with Player1 and Player3 (the win"}, {}},
       {"gun race without a kill", Summary("GR", raceUnscored), {"Gun race: nobody scored; everyone is at weapon 1 of 10\n"}, {"Team scores", "Player1 leads"}},
   };
   for (const Case& c : cases) {
@@ -229,6 +237,9 @@ TEST(RunnerReadingTest, TheRunningLineNamesTheLeaderAndWhatItLeadsWith) {
       {"free for all", GameMode::FFA, {{"best_player", {{"name", "Ann"}, {"kills", 1}}}, {"best_bot", {{"name", "Tim"}, {"kills", 4}}}}, "Ann leads with 1 kill, best bot Tim 4"},
       {"free for all before a kill", GameMode::FFA, {{"best_player", {{"name", "Ann"}, {"kills", 0}}}, {"best_bot", nullptr}}, "no player ahead"},
       {"gun race", GameMode::GR, {{"leader", "Ann"}, {"kills", 2}, {"level", 3}, {"levels", 8}, {"weapon", "MP5"}}, "Ann leads at weapon 3/8 (MP5)"},
+      {"gun race tied", GameMode::GR, {{"leader", "Ann"}, {"tied", {"Bob", "Cy"}}, {"kills", 2}, {"level", 3}, {"levels", 8}, {"weapon", "MP5"}},
+       "Ann, Bob and Cy share the lead at weapon 3/8 (MP5)"},
+      {"free for all tied", GameMode::FFA, {{"best_player", {{"name", "Ann"}, {"kills", 2}, {"tied", {"Bob"}}}}, {"best_bot", nullptr}}, "Ann and Bob share the lead with 2 kills"},
       {"gun race before a kill", GameMode::GR, {{"leader", "Ann"}, {"kills", 0}, {"level", 1}, {"levels", 8}, {"weapon", "MP5"}}, "no one ahead, everyone at weapon 1/8"},
   };
   for (const Case& c : cases) EXPECT_EQ(StandingText(c.standing, c.mode), c.expected) << c.name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <vector>
 
 #include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
@@ -40,6 +41,10 @@ nlohmann::json Standing(platform::Device& device, GameMode mode, int goal) {
   return device.Run([&]() -> nlohmann::json {
     const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
     const platform::net::Player* best = ranked.empty() ? nullptr : &ranked.front();
+    // The others with as many kills as the first: the order among them is the sort's, not a rank.
+    nlohmann::json tied = nlohmann::json::array();
+    for (std::size_t i = 1; best && i < ranked.size(); ++i)
+      if (zt_Extensions::GetKills(ranked[i]) == zt_Extensions::GetKills(*best)) tied.push_back(ranked[i].NickName());
     if (mode == GameMode::GR) {
       const zt_GameManager* gm = zt_GameManager::Instance();
       const auto* race = gm ? dynamic_cast<const zt_GunRace*>(gm->GameModeLogic) : nullptr;
@@ -51,6 +56,7 @@ nlohmann::json Standing(platform::Device& device, GameMode mode, int goal) {
       nlohmann::json weapon = nullptr;
       if (race && levels > 0 && data && !data->AllWeapons.empty()) weapon = data->GetWeapon(race->GunOrderList[static_cast<std::size_t>(at)]).Name;
       return {{"leader", best ? nlohmann::json(best->NickName()) : nlohmann::json(nullptr)},
+              {"tied", std::move(tied)},
               {"kills", kills},
               {"level", levels > 0 ? at + 1 : 0},
               {"levels", levels},
@@ -60,7 +66,8 @@ nlohmann::json Standing(platform::Device& device, GameMode mode, int goal) {
     if (const zt_AIMananger* bots = zt_AIMananger::Instance())
       for (const BotsStats& b : bots->BotsStatistics)
         if (bestBot.is_null() || b.Kills > bestBot["kills"].get<int>()) bestBot = {{"name", b.Name}, {"kills", b.Kills}};
-    return {{"best_player", best ? nlohmann::json{{"name", best->NickName()}, {"kills", zt_Extensions::GetKills(*best)}} : nlohmann::json(nullptr)},
+    return {{"best_player", best ? nlohmann::json{{"name", best->NickName()}, {"kills", zt_Extensions::GetKills(*best)}, {"tied", std::move(tied)}}
+                                 : nlohmann::json(nullptr)},
             {"best_bot", bestBot},
             {"bot_reached_goal", !bestBot.is_null() && bestBot["kills"].get<int>() >= goal}};
   });
@@ -70,21 +77,39 @@ namespace {
 
 std::string Kills(int n) { return std::to_string(n) + (n == 1 ? " kill" : " kills"); }
 
+// "Ann", "Ann and Bob", "Ann, Bob and Cy".
+std::string Names(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+// The first, then whoever `holder` says is tied with it.
+std::string WithTied(const std::string& first, const nlohmann::json& holder) {
+  std::vector<std::string> names{first};
+  if (holder.contains("tied"))
+    for (const auto& t : holder["tied"]) names.push_back(t.get<std::string>());
+  return Names(names);
+}
+
+bool Tie(const nlohmann::json& j) { return j.contains("tied") && !j["tied"].empty(); }
+
 }  // namespace
 
 std::string StandingText(const nlohmann::json& standing, GameMode mode) {
   if (standing.is_null()) return {};
   if (mode == GameMode::GR) {
     if (standing["leader"].is_null() || standing["kills"].get<int>() == 0) return "no one ahead, everyone at weapon 1/" + std::to_string(standing["levels"].get<int>());
-    std::string text = standing["leader"].get<std::string>() + " leads at weapon " + std::to_string(standing["level"].get<int>()) + "/" +
-                       std::to_string(standing["levels"].get<int>());
+    std::string text = WithTied(standing["leader"].get<std::string>(), standing) + (Tie(standing) ? " share the lead" : " leads") +
+                       " at weapon " + std::to_string(standing["level"].get<int>()) + "/" + std::to_string(standing["levels"].get<int>());
     if (standing["weapon"].is_string()) text += " (" + standing["weapon"].get<std::string>() + ")";
     return text;
   }
   const nlohmann::json& player = standing["best_player"];
   std::string text = player.is_null() || player["kills"].get<int>() == 0
                          ? std::string("no player ahead")
-                         : player["name"].get<std::string>() + " leads with " + Kills(player["kills"].get<int>());
+                         : WithTied(player["name"].get<std::string>(), player) + (Tie(player) ? " share the lead with " : " leads with ") +
+                               Kills(player["kills"].get<int>());
   if (const nlohmann::json& bot = standing["best_bot"]; !bot.is_null())
     text += ", best bot " + bot["name"].get<std::string>() + " " + std::to_string(bot["kills"].get<int>());
   return text;
@@ -111,6 +136,9 @@ void PrintStanding(const nlohmann::json& standing, const std::string& mode, std:
     const std::string weapon = standing["weapon"].is_string() ? " (" + standing["weapon"].get<std::string>() + ")" : std::string();
     if (standing["kills"].get<int>() >= levels)
       out << "Gun race: " << leader << " scored with the last of the " << levels << " weapons" << weapon << " and won the race\n";
+    else if (Tie(standing))
+      out << "Gun race: " << WithTied(leader, standing) << " share the lead at weapon " << standing["level"].get<int>() << " of " << levels
+          << weapon << ", " << Kills(standing["kills"].get<int>()) << " each (a tie at the top has no winner)\n";
     else
       out << "Gun race: " << leader << " leads at weapon " << standing["level"].get<int>() << " of " << levels << weapon << ", "
           << Kills(standing["kills"].get<int>()) << '\n';
@@ -120,8 +148,9 @@ void PrintStanding(const nlohmann::json& standing, const std::string& mode, std:
   const nlohmann::json& player = standing["best_player"];
   const nlohmann::json& bot = standing["best_bot"];
   out << "Winner among the players: "
-      << (player.is_null() ? std::string("none") : player["name"].get<std::string>() + " with " + Kills(player["kills"].get<int>()))
-      << " (the win goes to a player, never to a bot)\n";
+      << (player.is_null() ? std::string("none") : player["name"].get<std::string>() + " with " + Kills(player["kills"].get<int>()));
+  if (!player.is_null() && Tie(player)) out << ", tied with " << Names(player["tied"].get<std::vector<std::string>>());
+  out << " (the win goes to a player, never to a bot)\n";
   if (!bot.is_null()) {
     out << "Best bot: " << bot["name"].get<std::string>() << " with " << Kills(bot["kills"].get<int>());
     if (standing["bot_reached_goal"].get<bool>()) out << ": it reached the goal, which ended the round, and so no player wins";
