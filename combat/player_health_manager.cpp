@@ -1,6 +1,7 @@
 #include "combat/player_health_manager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -324,6 +325,21 @@ void zt_PlayerHealthManager::RpcSpawnProtection(const zt_SpawnProtectionMessage&
 
 // --- death ---
 
+namespace {
+
+// What ended a life that is nobody's kill, in a word: a fall, the suicide command, one's own weapon,
+// or the map's hazard by its kind.
+std::string DeathCause(DamageCause cause, bool selfKill, const std::string& weaponName) {
+  if (cause == DamageCause::FallDamage) return "fall";
+  if (selfKill && cause == DamageCause::Player) return "suicide";
+  if (selfKill) return "own " + weaponName;
+  std::string name = zt_DamageCauseName(cause);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+}  // namespace
+
 void zt_PlayerHealthManager::Die(const zt_SyncDamageMessage& m, int senderActor) {
   dead = true;
   auto* controller = gameObject().GetComponent<platform::CharacterController>();
@@ -376,7 +392,7 @@ void zt_PlayerHealthManager::Die(const zt_SyncDamageMessage& m, int senderActor)
       }
     // A player's kill is reported by the killer's own device; anything else by this one.
     const bool killedByPlayer = m.cause != DamageCause::Bot && senderActor != c->LocalActorNumber() && !lastDamageGiverActor.empty();
-    if (!killedByPlayer && m.cause != DamageCause::Bot) zt_KillFeedMessage::ReportDeath(victim, weaponName, transform().position());
+    if (!killedByPlayer && m.cause != DamageCause::Bot) zt_KillFeedMessage::ReportDeath(victim, DeathCause(m.cause, selfKill, weaponName), transform().position());
     if (m.cause == DamageCause::Bot) {
       zt_KillFeedMessage::SendKillMessageEvent(lastDamageGiverActor, victim, m.weaponID, localTeam, m.isHeatShot, transform().position());
       if (auto* bots = platform::Bound<zt_IBotKillCredit>()) bots->SetBotKill(lastDamageGiverActor);

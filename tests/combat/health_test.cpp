@@ -85,6 +85,29 @@ class HealthTest : public match_test::MatchFixture {
     for (auto* e : feed->Entries()) out.push_back(e->record.Killer + "|" + e->record.Killed + "|" + e->record.Message);
     return out;
   }
+  // Every death report from now on, from any device: "device:killer|victim|cause", each with the
+  // place the victim fell.
+  struct Reports {
+    std::vector<std::string> lines;
+    std::vector<std::optional<platform::Vec3>> places;
+  };
+  void WatchDeaths(Reports& r) {
+    for (int d = 0; d < 3; ++d)
+      On(d, [&, d] {
+        zt_KillFeedMessage::OnDeathReported().Add([&r, d](const zt_DeathReport& report) {
+          r.lines.push_back(std::to_string(d) + ":" + report.killer + "|" + report.victim + "|" + report.cause);
+          r.places.push_back(report.victimPosition);
+        });
+      });
+  }
+  // The one report of a death, with the victim's place as its owner has it.
+  void ExpectOneReport(const Reports& r, const std::string& line) {
+    EXPECT_EQ(r.lines, std::vector<std::string>{line});
+    ASSERT_EQ(r.places.size(), 1u);
+    ASSERT_TRUE(r.places[0].has_value());
+    const platform::Vec3 at = On(1, [&] { return Health(1, 1)->transform().position(); });
+    EXPECT_LT(platform::Distance(*r.places[0], at), 0.5f);
+  }
   // Three players, p0 and p2 in Team1, p1 in Team2, past their spawn protection.
   void ThreePlayers(std::function<void(zt_GameData&)> tweak = {}) {
     StartMatch(3, MatchRoom("TDM", 300, 50, RoundStyle::OneMacht), Combat(std::move(tweak)));
@@ -140,9 +163,17 @@ TEST_F(HealthTest, AKillIsTheSameCallOnEveryCopyWithOneDeathOneKillAndOneFeedLin
   Shoot(0, 1, HumanoidBone::Spine, 60.0f);
   for (int d = 0; d < 3; ++d) EXPECT_FALSE(Health(d, 1)->dead) << d;
   zt_PlayerHealthManager* copies[3] = {Health(0, 1), Health(1, 1), Health(2, 1)};
+  Reports reports;
+  WatchDeaths(reports);
+  const platform::Vec3 fell = On(1, [&] { return Health(1, 1)->transform().position(); });
   On(0, [&] { Part(0, 1, HumanoidBone::Head)->GetDamage(5.0f, "p0", DamageCause::Player, platform::Vec3(0.0f), 0); });
   // Every copy dies on the one call that takes it below 1, whenever that call reaches it.
   ASSERT_TRUE(sim.RunUntil([&] { return copies[0]->dead && copies[1]->dead && copies[2]->dead; }, 1.0));
+  // Reported once, by the killer's device, where its copy of the victim fell.
+  EXPECT_EQ(reports.lines, std::vector<std::string>{"0:p0|p1|"});
+  ASSERT_EQ(reports.places.size(), 1u);
+  ASSERT_TRUE(reports.places[0].has_value());
+  EXPECT_LT(platform::Distance(*reports.places[0], fell), 0.5f);
   for (auto* c : copies) EXPECT_EQ(c->health, 0.0f);
   sim.RunFor(0.5);
   zt_GameData* data = On(0, [] { return zt_GameData::Instance(); });
@@ -190,8 +221,12 @@ TEST_F(HealthTest, TheKillGoesToTheClientThatSentTheHitNotToEveryoneWithTheKille
 TEST_F(HealthTest, AFallFromTwentyMetresKillsWithDeathByFallAndPostsNoKill) {
   ThreePlayers();
   // The controller's rule: height / DeathFallDistance (15) x 100.
+  Reports reports;
+  WatchDeaths(reports);
   On(1, [&] { Health(1, 1)->GetFallDamage(20.0f / 15.0f * 100.0f); });
-  sim.RunFor(0.5);
+  sim.RunFor(0.1);
+  ExpectOneReport(reports, "1:|p1|fall");
+  sim.RunFor(0.4);
   for (int reader = 0; reader < 3; ++reader) {
     EXPECT_EQ(Prop(reader, 1, "Deaths"), 1);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(Prop(reader, p, "Kills"), 0);
@@ -209,8 +244,12 @@ TEST_F(HealthTest, ALowFallHurtsWithoutKilling) {
 
 TEST_F(HealthTest, TheSuicideCommandPostsADeathAndNoKill) {
   ThreePlayers();
+  Reports reports;
+  WatchDeaths(reports);
   On(1, [&] { Health(1, 1)->Suicide(); });
-  sim.RunFor(0.5);
+  sim.RunFor(0.1);
+  ExpectOneReport(reports, "1:|p1|suicide");
+  sim.RunFor(0.4);
   for (int reader = 0; reader < 3; ++reader) {
     EXPECT_EQ(Prop(reader, 1, "Deaths"), 1);
     EXPECT_EQ(Prop(reader, 1, "Kills"), 0);
@@ -379,8 +418,11 @@ TEST_F(HealthTest, RepeatedMapDamageHurtsUntilCancelledAndIsNobodysKill) {
   On(1, [&] { Health(1, 1)->CancelRepetingDamage(); });
   sim.RunFor(2.0);
   EXPECT_EQ(Healths(1), std::vector<float>(3, 70.0f));
+  Reports reports;
+  WatchDeaths(reports);
   On(1, [&] { Health(1, 1)->DoRepetingDamage(40, 0.5f, std::nullopt); });
   sim.RunFor(1.5);
+  EXPECT_EQ(reports.lines, std::vector<std::string>{"1:|p1|map"});
   for (int reader = 0; reader < 3; ++reader) {
     EXPECT_EQ(Prop(reader, 1, "Deaths"), 1);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(Prop(reader, p, "Kills"), 0);
