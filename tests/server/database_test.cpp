@@ -61,6 +61,27 @@ TEST(DatabaseTest, WritesReachTheFileWithoutARequestCheckpointing) {
   EXPECT_EQ(kills, 300);
 }
 
+// A steady stream of writes never leaves the log wholly copied, which is when SQLite itself
+// starts it over: the checkpointer restarts it, so that it stays small however long the stream.
+TEST(DatabaseTest, LogStaysSmallUnderWritesThatNeverPause) {
+  TempFolder folder;
+  const auto file = folder.Path() / "busy.db";
+  Database db(file);
+  AccountStore store(db);
+  Account a;
+  a.login = "alice";
+  a.nick = "AliceNick";
+  a.password_hash = "x";
+  ASSERT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
+  const std::int64_t id = store.FindByLogin("alice")->id;
+  // Each save writes two pages (the row and the ranking index): about 100 MB of log unless it
+  // is started over.
+  for (int i = 1; i <= 12'000; ++i) store.SetStatistics(id, i, 0, i);
+  const auto log_bytes = std::filesystem::file_size(file.string() + "-wal");
+  EXPECT_LT(log_bytes, 40U << 20) << "the log holds " << (log_bytes >> 20) << " MB";
+  EXPECT_EQ(store.FindById(id)->kills, 12'000);
+}
+
 TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
   TempFolder folder;
   const auto file = folder.Path() / "old.db";
