@@ -240,8 +240,9 @@ constexpr long long kMigrationLock = 0x7a74616363;
 constexpr std::size_t kMaxKeptTexts = 512;
 constexpr std::size_t kMaxKeptPerText = 4;
 
-// About 16 MB and 80 MB of log at the page size of 4 KB.
-constexpr int kRestartLogFrames = 4096;
+// About 24 MB and 80 MB of log at the page size of 4 KB: restarts hold the writers for a flush,
+// so they are kept rare, and below the length at which a request checkpoints itself.
+constexpr int kRestartLogFrames = 6144;
 constexpr int kRequestCheckpointFrames = 20000;
 
 // SQLite's own busy handler sleeps 1, 2, 5, 10 ms and more between tries, which turns a lock
