@@ -15,7 +15,16 @@ glm::mat4 Transform::LocalMatrix() const {
 void Transform::Moved() {
   if (stale_ == kAll) return;
   stale_ = kAll;
+  ++poseVersion_;
   for (Transform* child : children_) child->Moved();
+}
+
+std::uint64_t Transform::poseVersion() const {
+  // The next change of this node or of an ancestor must reach this node again: no node on the way
+  // up may keep every mark set.
+  stale_ &= static_cast<std::uint8_t>(~kVersionUnseen);
+  for (const Transform* t = parent_; t && t->stale_ == kAll; t = t->parent_) t->stale_ &= static_cast<std::uint8_t>(~kVersionUnseen);
+  return poseVersion_;
 }
 
 const glm::mat4& Transform::WorldMatrix() const {

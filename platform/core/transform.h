@@ -66,6 +66,11 @@ class Transform {
   Transform* Find(std::string_view childName) const;  // direct children only
   bool IsChildOf(const Transform& other) const;
 
+  // A number that changes whenever this transform's world pose may have changed (its own local
+  // pose or parent, or an ancestor's) after the previous call: whoever keeps a copy of the world
+  // pose elsewhere compares it with the one it saw when it made the copy.
+  std::uint64_t poseVersion() const;
+
 private:
   friend class Scene;
   glm::mat4 LocalMatrix() const;
@@ -75,10 +80,13 @@ private:
   void Moved();
 
   // World values are computed from the root on first use after a change and kept, each exactly as
-  // the uncached computation gives it; a change marks the whole subtree stale. A stale node's
-  // descendants are all stale too, so marking stops at the first node already marked.
-  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kAll = 7 };
+  // the uncached computation gives it; a change marks the whole subtree stale and counts a new
+  // pose version on each node. A node with every mark set has all its descendants marked too
+  // (and their new versions not yet seen), so marking stops at the first such node. Reading a
+  // world value or the version clears a mark on the node and on its fully marked ancestors.
+  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kVersionUnseen = 8, kAll = 15 };
   mutable std::uint8_t stale_ = kAll;
+  std::uint64_t poseVersion_ = 0;
   mutable glm::mat4 world_{1.f};
   mutable glm::mat4 inverseWorld_{1.f};
   mutable Quat worldRotation_ = Identity();

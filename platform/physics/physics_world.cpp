@@ -541,7 +541,32 @@ void WorldImpl::SyncAll(bool physicsStep) {
   for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], physicsStep);
 }
 
+bool WorldImpl::SyncNeeded(BodySlot& body, bool physicsStep) {
+  // Every version is read, so that each one seen now is the one compared next time.
+  bool needed = !body.synced;
+  body.synced = true;
+  if (body.kind == BodyKind::Rigid) {
+    if (physicsStep && (body.movePosition || body.moveRotation)) needed = true;
+    if (const std::uint64_t v = body.rigidbody->transform().poseVersion(); v != body.seenVersion) {
+      body.seenVersion = v;
+      needed = true;
+    }
+  }
+  for (ColliderSlot* s : body.colliders) {
+    const Collider& c = *s->collider;
+    if (const std::uint64_t v = c.transform().poseVersion(); v != s->seenVersion) {
+      s->seenVersion = v;
+      needed = true;
+    }
+    if (SafeLayer(c.gameObject().layer()) != s->layer) needed = true;
+  }
+  return needed;
+}
+
 void WorldImpl::SyncBody(BodySlot& body, bool physicsStep) {
+  // Everything below depends only on the transforms, the layers and the pending moves; with
+  // none of them changed since the last pass it would find nothing to do.
+  if (!SyncNeeded(body, physicsStep)) return;
   if (body.kind != BodyKind::Rigid) {
     ColliderSlot& slot = *body.colliders.front();
     Collider& c = *slot.collider;

@@ -39,6 +39,7 @@ struct ColliderSlot {
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   Vec3 scale{1.f};        // world scale the shape was built for
+  std::uint64_t seenVersion = 0;  // pose version of the collider's transform at its body's last sync
   int layer = 0;          // layer the broadphase last saw
   bool trigger = false;
   btTransform childLocal;  // pose in its rigid body's frame
@@ -58,6 +59,11 @@ struct BodySlot {
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
   Vec3 preStepVelocity{0.f};
+  // The pose version (Transform::poseVersion) of the rigid body's transform at the last sync,
+  // beside each collider's own: a body whose transforms and layers are all as they were then has
+  // nothing to sync.
+  std::uint64_t seenVersion = 0;
+  bool synced = false;
   bool dynamic() const;
   // Only for BodyKind::Rigid, whose object is always a btRigidBody.
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
@@ -111,6 +117,7 @@ class WorldImpl {
   // Poses.
   void SyncAll(bool physicsStep);
   void SyncBody(BodySlot& body, bool physicsStep);
+  bool SyncNeeded(BodySlot& body, bool physicsStep);
   void Step(double dt);
 
   // Settings.
