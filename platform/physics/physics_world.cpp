@@ -53,6 +53,22 @@ btScalar DragToDamping(float drag) { return drag <= 0.f ? 0.f : static_cast<btSc
 
 int SafeLayer(int layer) { return layer >= 0 && layer < kLayerCount ? layer : 0; }
 
+ColliderSlot::ColliderSlot(WorldImpl& w, Collider& c) : world(&w), collider(&c) { c.transform().AddWatcher(*this); }
+// A collider's transform outlives the collider, so it is there to leave even while the scene goes.
+ColliderSlot::~ColliderSlot() { collider->transform().RemoveWatcher(*this); }
+void ColliderSlot::TransformChanged() {
+  if (body) world->MarkDirty(*body);
+}
+
+void BodySlot::Watch(Transform& t) {
+  watched = &t;
+  t.AddWatcher(*this);
+}
+BodySlot::~BodySlot() {
+  if (watched) watched->RemoveWatcher(*this);
+}
+void BodySlot::TransformChanged() { world->MarkDirty(*this); }
+
 bool BodySlot::dynamic() const { return kind == BodyKind::Rigid && rigidbody && !rigidbody->isKinematic(); }
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), device_(device) {
@@ -187,8 +203,8 @@ btTransform WorldImpl::ChildLocal(const ColliderSlot& slot, const Pose& bodyPose
 }
 
 BodySlot& WorldImpl::NewBody(BodyKind kind) {
-  bodies_.push_back(std::make_unique<BodySlot>());
-  bodies_.back()->kind = kind;
+  bodies_.push_back(std::make_unique<BodySlot>(*this, kind, nextOrder_++));
+  MarkDirty(*bodies_.back());
   return *bodies_.back();
 }
 
@@ -210,6 +226,11 @@ void WorldImpl::RemoveFromWorld(BodySlot& body) {
 
 void WorldImpl::DestroyBody(BodySlot& body) {
   RemoveFromWorld(body);
+  if (body.dirty) {
+    std::erase(dirty_, &body);
+    for (Pending& p : batch_)
+      if (p.body == &body) p.body = nullptr;
+  }
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& p) { return p.get() == &body; });
   if (it != bodies_.end()) bodies_.erase(it);
 }
@@ -265,6 +286,8 @@ void WorldImpl::DetachCollider(ColliderSlot& slot) {
 }
 
 void WorldImpl::RebuildCompound(BodySlot& body) {
+  // Its colliders may be new to it: their next change must be heard of.
+  MarkDirty(body);
   btRigidBody* rb = body.rigid();
   const Pose pose = WorldPose(body.rigidbody->transform());
   auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(body.colliders.size()));
@@ -330,9 +353,8 @@ void WorldImpl::ApplyRigidSettings(BodySlot& body) {
 void WorldImpl::AddCollider(Collider& c) {
   if (c.slot_) return;
   EnsureId(c);
-  auto owned = std::make_unique<ColliderSlot>();
+  auto owned = std::make_unique<ColliderSlot>(*this, c);
   ColliderSlot& slot = *owned;
-  slot.collider = &c;
   slots_[&c] = std::move(owned);
   c.slot_ = &slot;
   c.world_ = &owner_;
@@ -435,6 +457,7 @@ void WorldImpl::ColliderChanged(Collider& c) {
     return;
   }
   // A single body keeps its place in the world; only its shape is replaced.
+  MarkDirty(body);
   btCollisionObject* obj = body.object.get();
   if (obj->getBroadphaseHandle()) world_->getPairCache()->cleanProxyFromPairs(obj->getBroadphaseHandle(), dispatcher_.get());
   const Pose pose = WorldPose(c.transform());
@@ -454,6 +477,7 @@ void WorldImpl::AddRigidbody(Rigidbody& rb) {
   if (rb.slot_) return;
   BodySlot& body = NewBody(BodyKind::Rigid);
   body.rigidbody = &rb;
+  body.Watch(rb.transform());
   rb.slot_ = &body;
   rb.world_ = &owner_;
   rigidbodies_[&rb] = &body;
@@ -537,36 +561,41 @@ void WorldImpl::RigidbodyChanged(Rigidbody& rb) {
 void WorldImpl::SyncAll(bool physicsStep) {
   freshColliders_.clear();
   freshBodies_.clear();
-  // Index loop: syncing never adds bodies, but a shape rebuild may replace one in place.
-  for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], physicsStep);
+  if (syncing_) return;
+  batch_.clear();
+  for (BodySlot* b : dirty_) batch_.push_back(Pending{b->order, b});
+  dirty_.clear();
+  std::sort(batch_.begin(), batch_.end(), [](const Pending& x, const Pending& y) { return x.order < y.order; });
+  // Index loop: a shape rebuild may replace a body, and a sync may mark bodies that come later.
+  syncing_ = true;
+  for (batchAt_ = 0; batchAt_ < batch_.size(); ++batchAt_) {
+    BodySlot* body = batch_[batchAt_].body;
+    if (!body) continue;
+    body->dirty = false;
+    SyncBody(*body, physicsStep);
+    // A move waits for a physics step.
+    if (!physicsStep && batch_[batchAt_].body && (body->movePosition || body->moveRotation)) MarkDirty(*body);
+  }
+  syncing_ = false;
+  batch_.clear();
 }
 
-bool WorldImpl::SyncNeeded(BodySlot& body, bool physicsStep) {
-  // Every version is read, so that each one seen now is the one compared next time.
-  bool needed = !body.synced;
-  body.synced = true;
-  if (body.kind == BodyKind::Rigid) {
-    if (physicsStep && (body.movePosition || body.moveRotation)) needed = true;
-    if (const std::uint64_t v = body.rigidbody->transform().poseVersion(); v != body.seenVersion) {
-      body.seenVersion = v;
-      needed = true;
-    }
+void WorldImpl::MarkDirty(BodySlot& body) {
+  if (body.dirty) return;
+  body.dirty = true;
+  if (syncing_ && body.order > batch_[batchAt_].order) {
+    const auto later = std::upper_bound(batch_.begin() + static_cast<std::ptrdiff_t>(batchAt_) + 1, batch_.end(), body.order,
+                                        [](std::uint64_t o, const Pending& p) { return o < p.order; });
+    batch_.insert(later, Pending{body.order, &body});
+    return;
   }
-  for (ColliderSlot* s : body.colliders) {
-    const Collider& c = *s->collider;
-    if (const std::uint64_t v = c.transform().poseVersion(); v != s->seenVersion) {
-      s->seenVersion = v;
-      needed = true;
-    }
-    if (SafeLayer(c.gameObject().layer()) != s->layer) needed = true;
-  }
-  return needed;
+  dirty_.push_back(&body);
 }
 
 void WorldImpl::SyncBody(BodySlot& body, bool physicsStep) {
-  // Everything below depends only on the transforms, the layers and the pending moves; with
-  // none of them changed since the last pass it would find nothing to do.
-  if (!SyncNeeded(body, physicsStep)) return;
+  // What is read from here on is heard of again when it changes.
+  if (body.watched) body.watched->WatchAgain();
+  for (ColliderSlot* s : body.colliders) s->collider->transform().WatchAgain();
   if (body.kind != BodyKind::Rigid) {
     ColliderSlot& slot = *body.colliders.front();
     Collider& c = *slot.collider;
