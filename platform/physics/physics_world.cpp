@@ -129,11 +129,14 @@ Rigidbody* WorldImpl::FindAttachedRigidbody(Collider& c) const {
 
 namespace {
 
-Vec3 ColliderCenter(const Collider& c) {
-  if (auto* b = dynamic_cast<const BoxCollider*>(&c)) return b->center();
-  if (auto* s = dynamic_cast<const SphereCollider*>(&c)) return s->center();
-  if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) return k->center();
-  return Vec3(0.f);
+Vec3 ColliderCenter(const ColliderSlot& slot) {
+  const Collider& c = *slot.collider;
+  switch (slot.kind) {
+    case ColliderSlot::Kind::Box: return static_cast<const BoxCollider&>(c).center();
+    case ColliderSlot::Kind::Sphere: return static_cast<const SphereCollider&>(c).center();
+    case ColliderSlot::Kind::Capsule: return static_cast<const CapsuleCollider&>(c).center();
+    default: return Vec3(0.f);
+  }
 }
 
 float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
@@ -145,17 +148,22 @@ void WorldImpl::BuildShape(ColliderSlot& slot, const Vec3& scale) {
   const Vec3 s = glm::abs(scale);
   slot.scale = scale;
   slot.meshArray.reset();
+  slot.kind = ColliderSlot::Kind::Other;
   if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Controller;
     slot.shape = std::make_unique<btCapsuleShape>(cc->radius(), std::max(0.f, cc->height() - 2.f * cc->radius()));
   } else if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Box;
     const Vec3 half = glm::abs(b->size() * s) * 0.5f;
     auto box = std::make_unique<btBoxShape>(ToBt(half));
     // Bullet keeps its margin inside the box; thin boxes need a thinner one.
     box->setMargin(std::min(0.04f, std::max(1e-4f, std::min({half.x, half.y, half.z}) * 0.5f)));
     slot.shape = std::move(box);
   } else if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Sphere;
     slot.shape = std::make_unique<btSphereShape>(std::abs(sp->radius()) * std::max({s.x, s.y, s.z}));
   } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Capsule;
     const int axis = std::clamp(k->direction(), 0, 2);
     const float r = std::abs(k->radius()) * (axis == 0 ? MaxAbs(s.y, s.z) : axis == 1 ? MaxAbs(s.x, s.z) : MaxAbs(s.x, s.y));
     const float h = std::abs(k->height()) * s[axis];
@@ -164,6 +172,7 @@ void WorldImpl::BuildShape(ColliderSlot& slot, const Vec3& scale) {
     else if (axis == 2) slot.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
     else slot.shape = std::make_unique<btCapsuleShape>(r, cyl);
   } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Mesh;
     if (m->indices().size() < 3) {
       slot.shape = std::make_unique<btEmptyShape>();
       return;
@@ -187,12 +196,11 @@ void WorldImpl::BuildShape(ColliderSlot& slot, const Vec3& scale) {
 }
 
 btTransform WorldImpl::SingleTransform(const ColliderSlot& slot, const Pose& pose) const {
-  const Collider& c = *slot.collider;
-  if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
+  if (slot.kind == ColliderSlot::Kind::Controller) {
     // The capsule stays upright; its centre turns with the object.
-    return MakeTransform(pose.position + pose.rotation * cc->center(), Identity());
+    return MakeTransform(pose.position + pose.rotation * static_cast<const CharacterController&>(*slot.collider).center(), Identity());
   }
-  const Vec3 offset = pose.rotation * (ColliderCenter(c) * pose.scale);
+  const Vec3 offset = pose.rotation * (ColliderCenter(slot) * pose.scale);
   return MakeTransform(pose.position + offset, pose.rotation);
 }
 
@@ -565,7 +573,14 @@ void WorldImpl::SyncAll(bool physicsStep) {
   batch_.clear();
   for (BodySlot* b : dirty_) batch_.push_back(Pending{b->order, b});
   dirty_.clear();
-  std::sort(batch_.begin(), batch_.end(), [](const Pending& x, const Pending& y) { return x.order < y.order; });
+  // Mostly a few bodies, marked nearly in the order they sync in: an insertion sort does those.
+  const auto earlier = [](const Pending& x, const Pending& y) { return x.order < y.order; };
+  if (batch_.size() > 32) {
+    std::sort(batch_.begin(), batch_.end(), earlier);
+  } else {
+    for (std::size_t i = 1; i < batch_.size(); ++i)
+      for (std::size_t j = i; j > 0 && earlier(batch_[j], batch_[j - 1]); --j) std::swap(batch_[j], batch_[j - 1]);
+  }
   // Index loop: a shape rebuild may replace a body, and a sync may mark bodies that come later.
   syncing_ = true;
   for (batchAt_ = 0; batchAt_ < batch_.size(); ++batchAt_) {

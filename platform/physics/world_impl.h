@@ -49,6 +49,8 @@ struct ColliderSlot final : TransformWatcher {
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   Vec3 scale{1.f};        // world scale the shape was built for
+  // What kind of collider the shape was built for, so that posing it needs no type tests.
+  enum class Kind : std::uint8_t { Other, Controller, Box, Sphere, Capsule, Mesh } kind = Kind::Other;
   int layer = 0;          // layer the broadphase last saw
   bool trigger = false;
   btTransform childLocal;  // pose in its rigid body's frame
