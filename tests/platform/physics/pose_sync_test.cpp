@@ -61,7 +61,9 @@ TEST_F(PoseSyncTest, HitBoxesFollowEveryKindOfMoveBetweenPasses) {
     c.change();
     Steps(1);
     EXPECT_EQ(HitAt(c.head), "Head") << c.what;
-    if (glm::length(c.head - before) > 1.f) EXPECT_EQ(HitAt(before), "") << c.what << ": still found where it was";
+    if (glm::length(c.head - before) > 1.f) {
+      EXPECT_EQ(HitAt(before), "") << c.what << ": still found where it was";
+    }
     // The helmet's two colliders sit a quarter metre above the head, wherever it went.
     const Vec3 up = head.transform().up() * 0.25f;
     EXPECT_EQ(world.RaycastAll(c.head + up - Vec3(0, 0, 5), {0, 0, 1}, 10.f).size(), 2u) << c.what;

@@ -68,13 +68,13 @@ TEST_F(AnimatorTest, NumberedParametersAreTheNamedOnes) {
     anim.SetInteger(upper, 3);
     anim.SetFloat(speedAgain, 2.5f);
     other.SetFloat(speed, 7.f);
-    anim.SetInteger(speed, 9);  // a float set as an int: refused, as by name
+    other.SetInteger(speed, 9);  // a float set as an int: refused, as by name
   });
   EXPECT_EQ(anim.GetFloat("Speed"), 2.5f);
   EXPECT_TRUE(anim.GetBool("Crouch"));
   EXPECT_EQ(anim.GetInteger("UpperState"), 3);
   EXPECT_EQ(other.GetFloat("Speed"), 7.f);
-  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "parameter 'Speed' is a float, not a int"));
+  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "Animator on 'other': parameter 'Speed' is a float, not a int"));
 
   device.Run([&] {
     anim.SetFloat("Speed", 1.f);
@@ -90,7 +90,7 @@ TEST_F(AnimatorTest, NumberedParametersAreTheNamedOnes) {
     anim.SetInteger(speed, 6);
   });
   EXPECT_EQ(anim.GetInteger("Speed"), 6);
-  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "parameter 'Speed' is a int, not a float"));
+  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "Animator on 'bot': parameter 'Speed' is a int, not a float"));
 }
 
 TEST_F(AnimatorTest, TriggersStaySetUntilResetOrConsumed) {
