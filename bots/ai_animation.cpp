@@ -46,11 +46,13 @@ void zt_AIAnimation::OnUpdate() {
   local.y = 0.0f;
   blend.Step(velocity, local, transform().eulerAngles().y, dt);
   if (platform::Animator* a = animator_.get()) {
-    a->SetFloat("Vertical", blend.vertical);
-    a->SetFloat("Horizontal", blend.horizontal);
-    a->SetFloat("Speed", blend.movementSpeed);
-    a->SetFloat("Turn", blend.TurnLerp);
-    a->SetBool("isGround", true);
+    static const platform::AnimatorParameter kVertical("Vertical"), kHorizontal("Horizontal"), kSpeed("Speed"), kTurn("Turn"),
+        kIsGround("isGround");
+    a->SetFloat(kVertical, blend.vertical);
+    a->SetFloat(kHorizontal, blend.horizontal);
+    a->SetFloat(kSpeed, blend.movementSpeed);
+    a->SetFloat(kTurn, blend.TurnLerp);
+    a->SetBool(kIsGround, true);
     if (platform::Transform* target = agent_->Target()) {
       a->SetLookAtWeight(Weight, Body, Head, 1.0f, 0.5f);
       // The head turns smoothly from where it looked toward where the target is.

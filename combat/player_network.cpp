@@ -293,10 +293,11 @@ void zt_PlayerNetwork::OnSerializeView(platform::NetworkStream& stream, const pl
 void zt_PlayerNetwork::FeedAnimation(int state, bool grounded, const platform::Vec3& vel, PlayerFPState fp) {
   platform::Animator* animator = m_PlayerAnimation.get();
   if (!animator) return;
-  animator->SetInteger("State", state);
-  animator->SetBool("Grounded", grounded);
-  animator->SetFloat("Speed", glm::length(vel));
-  animator->SetInteger("FPState", static_cast<int>(fp));
+  static const platform::AnimatorParameter kState("State"), kGrounded("Grounded"), kSpeed("Speed"), kFPState("FPState");
+  animator->SetInteger(kState, state);
+  animator->SetBool(kGrounded, grounded);
+  animator->SetFloat(kSpeed, glm::length(vel));
+  animator->SetInteger(kFPState, static_cast<int>(fp));
   if (HeatTarget) animator->SetLookAtPosition(HeatTarget->transform().position());
 }
 

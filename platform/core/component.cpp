@@ -7,8 +7,6 @@
 
 namespace platform {
 
-Transform& Component::transform() const { return owner_->transform(); }
-
 Device& Component::device() const {
   Device& d = owner_->device();
   // Game code reaches "static" state through the ambient device; running another device's

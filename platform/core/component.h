@@ -26,7 +26,7 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   GameObject& gameObject() const { return *owner_; }
-  Transform& transform() const;
+  Transform& transform() const { return *transform_; }
   Device& device() const;
   const std::string& name() const;
 
@@ -66,6 +66,7 @@ class Component {
 
   // Which of the per-frame passes the component's class takes part in (see PassesOf).
   GameObject* owner_ = nullptr;
+  Transform* transform_ = nullptr;  // the owner's, asked for all the time
   std::uint8_t passes_ = kEveryPass;
   bool enabled_ = true;
   bool awoken_ = false;

@@ -92,7 +92,7 @@ class Device {
   // device in reverse order of creation.
   template <typename T>
   T& State() {
-    if (void* found = FindSlot(typeid(T))) return *static_cast<T*>(found);
+    if (void* found = FindSlot(typeid(T), TypeKey<T>())) return *static_cast<T*>(found);
     AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
     return *static_cast<T*>(slots_.back().ptr.get());
   }
@@ -108,7 +108,7 @@ class Device {
   }
   template <typename T>
   T* Find() {
-    return static_cast<T*>(FindSlot(typeid(T)));
+    return static_cast<T*>(FindSlot(typeid(T), TypeKey<T>()));
   }
 
   // The interfaces a lower layer declares and the assembler of this device binds (bindings.h).
@@ -141,17 +141,25 @@ class Device {
     DeviceService* hooks;
   };
   void ForEachService(void (DeviceService::*hook)());
-  // Game code asks for its state every frame, many times: where a type was found is kept, keyed by
-  // its type information (hashed by address, not by name); the first slot of a type is the one found.
-  void* FindSlot(const std::type_info& type) {
-    if (auto it = slotIndex_.find(&type); it != slotIndex_.end()) {
+  // Game code asks for its state every frame, many times: where a type was found is kept by a
+  // number each type draws once per process (TypeKey), so a look-up is an index; the first slot
+  // of a type is the one found.
+  static std::size_t NextTypeKey();
+  template <typename T>
+  static std::size_t TypeKey() {
+    static const std::size_t key = NextTypeKey();
+    return key;
+  }
+  void* FindSlot(const std::type_info& type, std::size_t key) {
+    if (key < slotByKey_.size()) {
       // While the device goes, slots go from the back: an index past the end is a slot gone.
-      if (it->second < slots_.size() && slots_[it->second].type == std::type_index(type)) return slots_[it->second].ptr.get();
-      slotIndex_.erase(it);
+      if (const std::size_t at = slotByKey_[key]; at > 0 && at <= slots_.size() && slots_[at - 1].type == std::type_index(type))
+        return slots_[at - 1].ptr.get();
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
       if (slots_[i].type == std::type_index(type)) {
-        slotIndex_.emplace(&type, i);
+        if (key >= slotByKey_.size()) slotByKey_.resize(key + 1, 0);
+        slotByKey_[key] = i + 1;
         return slots_[i].ptr.get();
       }
     return nullptr;
@@ -171,7 +179,7 @@ class Device {
   SceneRegistry scenes_;
   Bindings bindings_;
   std::vector<Slot> slots_;
-  std::unordered_map<const std::type_info*, std::size_t> slotIndex_;  // where each type was found
+  std::vector<std::size_t> slotByKey_;  // by TypeKey: 1 + the index where the type was found, 0 unknown
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   std::vector<std::function<void(const std::string&)>> sceneLoaded_;

@@ -17,6 +17,7 @@ bool GameObject::IsGone(const Component& c) { return c.destroyed_; }
 void GameObject::Attach(std::unique_ptr<Component> component, std::uint8_t passes) {
   Component& c = *component;
   c.owner_ = this;
+  c.transform_ = &transform_;
   c.passes_ = passes;
   components_.push_back(std::move(component));
   ForgetFound();

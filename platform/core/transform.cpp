@@ -15,7 +15,17 @@ glm::mat4 Transform::LocalMatrix() const {
 void Transform::Moved() {
   if (stale_ == kAll) return;
   stale_ = kAll;
+  NotifyWatchers();
   for (Transform* child : children_) child->Moved();
+}
+
+void Transform::RemoveWatcher(TransformWatcher& watcher) { std::erase(watchers_, &watcher); }
+
+void Transform::WatchAgain() const {
+  // The next change of this node or of an ancestor must reach this node again: no node on the way
+  // up may keep every mark set.
+  stale_ &= static_cast<std::uint8_t>(~kWatchersTold);
+  for (const Transform* t = parent_; t && t->stale_ == kAll; t = t->parent_) t->stale_ &= static_cast<std::uint8_t>(~kWatchersTold);
 }
 
 const glm::mat4& Transform::WorldMatrix() const {

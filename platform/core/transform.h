@@ -10,6 +10,15 @@ namespace platform {
 
 class GameObject;
 
+// Told when the world pose of a watched transform or the layer of its object may have changed,
+// from inside the change: it only takes note. After a note a watcher hears nothing more from that
+// transform until Transform::WatchAgain.
+class TransformWatcher {
+ public:
+  virtual ~TransformWatcher() = default;
+  virtual void TransformChanged() = 0;
+};
+
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -66,6 +75,16 @@ class Transform {
   Transform* Find(std::string_view childName) const;  // direct children only
   bool IsChildOf(const Transform& other) const;
 
+  // Whoever keeps a copy of the world pose elsewhere (the physics world) hears of every change of
+  // this transform's local pose or parent, or of an ancestor's, until it removes itself.
+  void AddWatcher(TransformWatcher& watcher) { watchers_.push_back(&watcher); }
+  void RemoveWatcher(TransformWatcher& watcher);
+  // To be called when the watchers have read the pose after a note: the next change notes again.
+  void WatchAgain() const;
+  void NotifyWatchers() const {
+    for (TransformWatcher* w : watchers_) w->TransformChanged();
+  }
+
 private:
   friend class Scene;
   glm::mat4 LocalMatrix() const;
@@ -75,10 +94,13 @@ private:
   void Moved();
 
   // World values are computed from the root on first use after a change and kept, each exactly as
-  // the uncached computation gives it; a change marks the whole subtree stale. A stale node's
-  // descendants are all stale too, so marking stops at the first node already marked.
-  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kAll = 7 };
+  // the uncached computation gives it; a change marks the whole subtree stale and tells each
+  // node's watchers. A node with every mark set has all its descendants marked too (and their
+  // watchers told, not yet read), so marking stops at the first such node. Reading a world value,
+  // or the watchers' WatchAgain, clears a mark on the node and on its fully marked ancestors.
+  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kWatchersTold = 8, kAll = 15 };
   mutable std::uint8_t stale_ = kAll;
+  std::vector<TransformWatcher*> watchers_;
   mutable glm::mat4 world_{1.f};
   mutable glm::mat4 inverseWorld_{1.f};
   mutable Quat worldRotation_ = Identity();

@@ -53,6 +53,22 @@ btScalar DragToDamping(float drag) { return drag <= 0.f ? 0.f : static_cast<btSc
 
 int SafeLayer(int layer) { return layer >= 0 && layer < kLayerCount ? layer : 0; }
 
+ColliderSlot::ColliderSlot(WorldImpl& w, Collider& c) : world(&w), collider(&c) { c.transform().AddWatcher(*this); }
+// A collider's transform outlives the collider, so it is there to leave even while the scene goes.
+ColliderSlot::~ColliderSlot() { collider->transform().RemoveWatcher(*this); }
+void ColliderSlot::TransformChanged() {
+  if (body) world->MarkDirty(*body);
+}
+
+void BodySlot::Watch(Transform& t) {
+  watched = &t;
+  t.AddWatcher(*this);
+}
+BodySlot::~BodySlot() {
+  if (watched) watched->RemoveWatcher(*this);
+}
+void BodySlot::TransformChanged() { world->MarkDirty(*this); }
+
 bool BodySlot::dynamic() const { return kind == BodyKind::Rigid && rigidbody && !rigidbody->isKinematic(); }
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), device_(device) {
@@ -113,11 +129,14 @@ Rigidbody* WorldImpl::FindAttachedRigidbody(Collider& c) const {
 
 namespace {
 
-Vec3 ColliderCenter(const Collider& c) {
-  if (auto* b = dynamic_cast<const BoxCollider*>(&c)) return b->center();
-  if (auto* s = dynamic_cast<const SphereCollider*>(&c)) return s->center();
-  if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) return k->center();
-  return Vec3(0.f);
+Vec3 ColliderCenter(const ColliderSlot& slot) {
+  const Collider& c = *slot.collider;
+  switch (slot.kind) {
+    case ColliderSlot::Kind::Box: return static_cast<const BoxCollider&>(c).center();
+    case ColliderSlot::Kind::Sphere: return static_cast<const SphereCollider&>(c).center();
+    case ColliderSlot::Kind::Capsule: return static_cast<const CapsuleCollider&>(c).center();
+    default: return Vec3(0.f);
+  }
 }
 
 float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
@@ -129,17 +148,22 @@ void WorldImpl::BuildShape(ColliderSlot& slot, const Vec3& scale) {
   const Vec3 s = glm::abs(scale);
   slot.scale = scale;
   slot.meshArray.reset();
+  slot.kind = ColliderSlot::Kind::Other;
   if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Controller;
     slot.shape = std::make_unique<btCapsuleShape>(cc->radius(), std::max(0.f, cc->height() - 2.f * cc->radius()));
   } else if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Box;
     const Vec3 half = glm::abs(b->size() * s) * 0.5f;
     auto box = std::make_unique<btBoxShape>(ToBt(half));
     // Bullet keeps its margin inside the box; thin boxes need a thinner one.
     box->setMargin(std::min(0.04f, std::max(1e-4f, std::min({half.x, half.y, half.z}) * 0.5f)));
     slot.shape = std::move(box);
   } else if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Sphere;
     slot.shape = std::make_unique<btSphereShape>(std::abs(sp->radius()) * std::max({s.x, s.y, s.z}));
   } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Capsule;
     const int axis = std::clamp(k->direction(), 0, 2);
     const float r = std::abs(k->radius()) * (axis == 0 ? MaxAbs(s.y, s.z) : axis == 1 ? MaxAbs(s.x, s.z) : MaxAbs(s.x, s.y));
     const float h = std::abs(k->height()) * s[axis];
@@ -148,6 +172,7 @@ void WorldImpl::BuildShape(ColliderSlot& slot, const Vec3& scale) {
     else if (axis == 2) slot.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
     else slot.shape = std::make_unique<btCapsuleShape>(r, cyl);
   } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+    slot.kind = ColliderSlot::Kind::Mesh;
     if (m->indices().size() < 3) {
       slot.shape = std::make_unique<btEmptyShape>();
       return;
@@ -171,12 +196,11 @@ void WorldImpl::BuildShape(ColliderSlot& slot, const Vec3& scale) {
 }
 
 btTransform WorldImpl::SingleTransform(const ColliderSlot& slot, const Pose& pose) const {
-  const Collider& c = *slot.collider;
-  if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
+  if (slot.kind == ColliderSlot::Kind::Controller) {
     // The capsule stays upright; its centre turns with the object.
-    return MakeTransform(pose.position + pose.rotation * cc->center(), Identity());
+    return MakeTransform(pose.position + pose.rotation * static_cast<const CharacterController&>(*slot.collider).center(), Identity());
   }
-  const Vec3 offset = pose.rotation * (ColliderCenter(c) * pose.scale);
+  const Vec3 offset = pose.rotation * (ColliderCenter(slot) * pose.scale);
   return MakeTransform(pose.position + offset, pose.rotation);
 }
 
@@ -187,8 +211,8 @@ btTransform WorldImpl::ChildLocal(const ColliderSlot& slot, const Pose& bodyPose
 }
 
 BodySlot& WorldImpl::NewBody(BodyKind kind) {
-  bodies_.push_back(std::make_unique<BodySlot>());
-  bodies_.back()->kind = kind;
+  bodies_.push_back(std::make_unique<BodySlot>(*this, kind, nextOrder_++));
+  MarkDirty(*bodies_.back());
   return *bodies_.back();
 }
 
@@ -210,6 +234,11 @@ void WorldImpl::RemoveFromWorld(BodySlot& body) {
 
 void WorldImpl::DestroyBody(BodySlot& body) {
   RemoveFromWorld(body);
+  if (body.dirty) {
+    std::erase(dirty_, &body);
+    for (Pending& p : batch_)
+      if (p.body == &body) p.body = nullptr;
+  }
   auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](const auto& p) { return p.get() == &body; });
   if (it != bodies_.end()) bodies_.erase(it);
 }
@@ -265,6 +294,8 @@ void WorldImpl::DetachCollider(ColliderSlot& slot) {
 }
 
 void WorldImpl::RebuildCompound(BodySlot& body) {
+  // Its colliders may be new to it: their next change must be heard of.
+  MarkDirty(body);
   btRigidBody* rb = body.rigid();
   const Pose pose = WorldPose(body.rigidbody->transform());
   auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(body.colliders.size()));
@@ -330,9 +361,8 @@ void WorldImpl::ApplyRigidSettings(BodySlot& body) {
 void WorldImpl::AddCollider(Collider& c) {
   if (c.slot_) return;
   EnsureId(c);
-  auto owned = std::make_unique<ColliderSlot>();
+  auto owned = std::make_unique<ColliderSlot>(*this, c);
   ColliderSlot& slot = *owned;
-  slot.collider = &c;
   slots_[&c] = std::move(owned);
   c.slot_ = &slot;
   c.world_ = &owner_;
@@ -435,6 +465,7 @@ void WorldImpl::ColliderChanged(Collider& c) {
     return;
   }
   // A single body keeps its place in the world; only its shape is replaced.
+  MarkDirty(body);
   btCollisionObject* obj = body.object.get();
   if (obj->getBroadphaseHandle()) world_->getPairCache()->cleanProxyFromPairs(obj->getBroadphaseHandle(), dispatcher_.get());
   const Pose pose = WorldPose(c.transform());
@@ -454,6 +485,7 @@ void WorldImpl::AddRigidbody(Rigidbody& rb) {
   if (rb.slot_) return;
   BodySlot& body = NewBody(BodyKind::Rigid);
   body.rigidbody = &rb;
+  body.Watch(rb.transform());
   rb.slot_ = &body;
   rb.world_ = &owner_;
   rigidbodies_[&rb] = &body;
@@ -537,11 +569,48 @@ void WorldImpl::RigidbodyChanged(Rigidbody& rb) {
 void WorldImpl::SyncAll(bool physicsStep) {
   freshColliders_.clear();
   freshBodies_.clear();
-  // Index loop: syncing never adds bodies, but a shape rebuild may replace one in place.
-  for (std::size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i], physicsStep);
+  if (syncing_) return;
+  batch_.clear();
+  for (BodySlot* b : dirty_) batch_.push_back(Pending{b->order, b});
+  dirty_.clear();
+  // Mostly a few bodies, marked nearly in the order they sync in: an insertion sort does those.
+  const auto earlier = [](const Pending& x, const Pending& y) { return x.order < y.order; };
+  if (batch_.size() > 32) {
+    std::sort(batch_.begin(), batch_.end(), earlier);
+  } else {
+    for (std::size_t i = 1; i < batch_.size(); ++i)
+      for (std::size_t j = i; j > 0 && earlier(batch_[j], batch_[j - 1]); --j) std::swap(batch_[j], batch_[j - 1]);
+  }
+  // Index loop: a shape rebuild may replace a body, and a sync may mark bodies that come later.
+  syncing_ = true;
+  for (batchAt_ = 0; batchAt_ < batch_.size(); ++batchAt_) {
+    BodySlot* body = batch_[batchAt_].body;
+    if (!body) continue;
+    body->dirty = false;
+    SyncBody(*body, physicsStep);
+    // A move waits for a physics step.
+    if (!physicsStep && batch_[batchAt_].body && (body->movePosition || body->moveRotation)) MarkDirty(*body);
+  }
+  syncing_ = false;
+  batch_.clear();
+}
+
+void WorldImpl::MarkDirty(BodySlot& body) {
+  if (body.dirty) return;
+  body.dirty = true;
+  if (syncing_ && body.order > batch_[batchAt_].order) {
+    const auto later = std::upper_bound(batch_.begin() + static_cast<std::ptrdiff_t>(batchAt_) + 1, batch_.end(), body.order,
+                                        [](std::uint64_t o, const Pending& p) { return o < p.order; });
+    batch_.insert(later, Pending{body.order, &body});
+    return;
+  }
+  dirty_.push_back(&body);
 }
 
 void WorldImpl::SyncBody(BodySlot& body, bool physicsStep) {
+  // What is read from here on is heard of again when it changes.
+  if (body.watched) body.watched->WatchAgain();
+  for (ColliderSlot* s : body.colliders) s->collider->transform().WatchAgain();
   if (body.kind != BodyKind::Rigid) {
     ColliderSlot& slot = *body.colliders.front();
     Collider& c = *slot.collider;

@@ -134,14 +134,22 @@ void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
 
 void Rigidbody::MovePosition(const Vec3& p) {
   if (!Finite(p)) return;
-  if (slot_) slot_->movePosition = p;
-  else transform().SetPosition(p);
+  if (slot_) {
+    slot_->movePosition = p;
+    world_->impl().MarkDirty(*slot_);
+  } else {
+    transform().SetPosition(p);
+  }
 }
 
 void Rigidbody::MoveRotation(const Quat& q) {
   if (!std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return;
-  if (slot_) slot_->moveRotation = q;
-  else transform().SetRotation(q);
+  if (slot_) {
+    slot_->moveRotation = q;
+    world_->impl().MarkDirty(*slot_);
+  } else {
+    transform().SetRotation(q);
+  }
 }
 
 }  // namespace platform

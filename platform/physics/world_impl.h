@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/transform.h"
 #include "platform/physics/physics_types.h"
 
 namespace platform {
@@ -29,9 +30,18 @@ struct Bounds;
 namespace platform::physics_detail {
 
 struct BodySlot;
+class WorldImpl;
 
-struct ColliderSlot {
-  Collider* collider = nullptr;
+// Watches its collider's transform: a change marks the body it is part of for the next sync.
+struct ColliderSlot final : TransformWatcher {
+  ColliderSlot(WorldImpl& w, Collider& c);
+  ~ColliderSlot() override;
+  ColliderSlot(const ColliderSlot&) = delete;
+  ColliderSlot& operator=(const ColliderSlot&) = delete;
+  void TransformChanged() override;
+
+  WorldImpl* world;
+  Collider* collider;
   BodySlot* body = nullptr;
   int childIndex = 0;  // in the body's compound shape
   std::unique_ptr<btCollisionShape> shape;
@@ -39,6 +49,8 @@ struct ColliderSlot {
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   Vec3 scale{1.f};        // world scale the shape was built for
+  // What kind of collider the shape was built for, so that posing it needs no type tests.
+  enum class Kind : std::uint8_t { Other, Controller, Box, Sphere, Capsule, Mesh } kind = Kind::Other;
   int layer = 0;          // layer the broadphase last saw
   bool trigger = false;
   btTransform childLocal;  // pose in its rigid body's frame
@@ -46,8 +58,20 @@ struct ColliderSlot {
 
 enum class BodyKind { Static, Rigid, Controller };
 
-struct BodySlot {
+// A body in the world; a rigid body's slot watches the rigid body's transform.
+struct BodySlot final : TransformWatcher {
+  BodySlot(WorldImpl& w, BodyKind k, std::uint64_t o) : world(&w), kind(k), order(o) {}
+  ~BodySlot() override;
+  BodySlot(const BodySlot&) = delete;
+  BodySlot& operator=(const BodySlot&) = delete;
+  void TransformChanged() override;
+  void Watch(Transform& t);
+
+  WorldImpl* world;
   BodyKind kind = BodyKind::Static;
+  std::uint64_t order = 0;      // of creation: bodies sync in this order
+  bool dirty = false;           // waits for the next sync
+  Transform* watched = nullptr;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for BodyKind::Rigid
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btSphereShape> placeholder;  // the shape of a rigid body without colliders
@@ -111,6 +135,9 @@ class WorldImpl {
   // Poses.
   void SyncAll(bool physicsStep);
   void SyncBody(BodySlot& body, bool physicsStep);
+  // The body's transforms or layers may have changed, or it has a move to make: it syncs in the
+  // next pass (in the one under way if it comes later in creation order, as it would have there).
+  void MarkDirty(BodySlot& body);
   void Step(double dt);
 
   // Settings.
@@ -198,6 +225,17 @@ class WorldImpl {
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
   std::vector<std::unique_ptr<BodySlot>> bodies_;  // in creation order
+  std::uint64_t nextOrder_ = 0;
+  // Only bodies marked since their last sync take part in a pass: a body whose transforms and
+  // layers are as they were then would find nothing to do.
+  std::vector<BodySlot*> dirty_;
+  struct Pending {
+    std::uint64_t order;
+    BodySlot* body;  // null once destroyed during the pass
+  };
+  std::vector<Pending> batch_;  // the pass under way, in creation order
+  std::size_t batchAt_ = 0;
+  bool syncing_ = false;
   std::map<std::uint64_t, Collider*> live_;         // colliders in the world by id
   std::map<const Collider*, std::unique_ptr<ColliderSlot>> slots_;
   std::map<Rigidbody*, BodySlot*> rigidbodies_;

@@ -1,6 +1,8 @@
 #include "platform/presentation/animator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 #include "platform/core/device.h"
 
@@ -21,7 +23,14 @@ void Animator::WarnOnce(const std::string& key, const std::string& text) const {
   if (warned_.insert(key).second) device().log().Warning(text);
 }
 
+namespace {
+std::atomic<std::size_t> g_nextParameterId{0};
+}  // namespace
+
+AnimatorParameter::AnimatorParameter(std::string name) : name_(std::move(name)), id_(g_nextParameterId++) {}
+
 void Animator::AddParameter(const std::string& name, AnimatorParameterType type) {
+  found_.clear();
   declared_ = true;
   parameters_[name] = Parameter{type};
 }
@@ -49,6 +58,15 @@ Animator::Parameter* Animator::Writable(const std::string& name, AnimatorParamet
   return &it->second;
 }
 
+Animator::Parameter* Animator::Writable(const AnimatorParameter& parameter, AnimatorParameterType type) {
+  for (const Found& f : found_)
+    if (f.id == parameter.id() && f.type == type) return f.parameter;
+  Parameter* p = Writable(parameter.name(), type);
+  // Parameters are never removed, so what the map holds stays where it is.
+  if (p) found_.push_back(Found{parameter.id(), type, p});
+  return p;
+}
+
 const Animator::Parameter* Animator::Readable(const std::string& name, AnimatorParameterType type) const {
   auto it = parameters_.find(name);
   if (it == parameters_.end()) {
@@ -66,6 +84,15 @@ const Animator::Parameter* Animator::Readable(const std::string& name, AnimatorP
 
 void Animator::SetFloat(const std::string& name, float value) {
   if (Parameter* p = Writable(name, AnimatorParameterType::Float)) p->f = value;
+}
+void Animator::SetFloat(const AnimatorParameter& parameter, float value) {
+  if (Parameter* p = Writable(parameter, AnimatorParameterType::Float)) p->f = value;
+}
+void Animator::SetInteger(const AnimatorParameter& parameter, int value) {
+  if (Parameter* p = Writable(parameter, AnimatorParameterType::Int)) p->i = value;
+}
+void Animator::SetBool(const AnimatorParameter& parameter, bool value) {
+  if (Parameter* p = Writable(parameter, AnimatorParameterType::Bool)) p->b = value;
 }
 void Animator::SetInteger(const std::string& name, int value) {
   if (Parameter* p = Writable(name, AnimatorParameterType::Int)) p->i = value;

@@ -17,6 +17,19 @@ namespace platform {
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
+// A parameter name with a number of its own, made once (a static) where game code sets the
+// parameter every frame: an animator finds it again by the number instead of comparing names.
+class AnimatorParameter {
+ public:
+  explicit AnimatorParameter(std::string name);
+  const std::string& name() const { return name_; }
+  std::size_t id() const { return id_; }
+
+ private:
+  std::string name_;
+  std::size_t id_;
+};
+
 struct AnimatorEvent {
   enum class Kind { Play, Trigger, ResetTrigger };
   Kind kind;
@@ -48,6 +61,10 @@ class Animator : public Component {
   void SetFloat(const std::string& name, float value);
   void SetInteger(const std::string& name, int value);
   void SetBool(const std::string& name, bool value);
+  // The same, found by the parameter's number after the first time; the same checks and warnings.
+  void SetFloat(const AnimatorParameter& parameter, float value);
+  void SetInteger(const AnimatorParameter& parameter, int value);
+  void SetBool(const AnimatorParameter& parameter, bool value);
   void SetTrigger(const std::string& name);
   void ResetTrigger(const std::string& name);
   float GetFloat(const std::string& name) const;
@@ -101,12 +118,21 @@ class Animator : public Component {
   };
 
   Parameter* Writable(const std::string& name, AnimatorParameterType type);
+  Parameter* Writable(const AnimatorParameter& parameter, AnimatorParameterType type);
   const Parameter* Readable(const std::string& name, AnimatorParameterType type) const;
   Layer* LayerAt(int layer);
   void Record(AnimatorEvent::Kind kind, const std::string& name, int layer);
   void WarnOnce(const std::string& key, const std::string& text) const;
 
   std::map<std::string, Parameter, std::less<>> parameters_;
+  // Where each parameter number was found with the type it was set as; forgotten when a
+  // declaration may change a type.
+  struct Found {
+    std::size_t id;
+    AnimatorParameterType type;
+    Parameter* parameter;
+  };
+  std::vector<Found> found_;
   bool declared_ = false;
   std::vector<Layer> layers_{Layer{"", 0.f, 1.f}};
   std::map<std::string, float, std::less<>> lengths_;

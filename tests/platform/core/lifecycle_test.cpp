@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/core/device.h"
 #include "recorder.h"
 
@@ -261,6 +263,38 @@ TEST(TimeTest, PhysicsStepsComeFromTheAccumulator) {
   EXPECT_NEAR(device.time().time, 1.5, 1e-9);
   EXPECT_NEAR(device.time().unscaledTime, 2.0, 1e-9);
   EXPECT_EQ(counter->steps, 75);
+}
+
+// Where a type's state or service was found is kept per device: one device's answer is never
+// another's, a service installed after a miss is found, and a state made on one device after
+// another made its own is its own too.
+TEST(DeviceScopeTest, FoundStateAndServicesStayWithTheirDevice) {
+  struct Counter {
+    int value = 0;
+  };
+  struct Other {
+    int value = 0;
+  };
+  struct Service {
+    int id = 0;
+  };
+  Device a{DeviceOptions{.name = "a"}}, b{DeviceOptions{.name = "b"}};
+  EXPECT_EQ(a.Find<Service>(), nullptr);
+  a.State<Other>().value = 3;
+  a.State<Counter>().value = 1;
+  b.State<Counter>().value = 2;
+  EXPECT_EQ(a.State<Counter>().value, 1);
+  EXPECT_EQ(b.State<Counter>().value, 2);
+  EXPECT_EQ(b.State<Other>().value, 0);
+  EXPECT_EQ(a.State<Other>().value, 3);
+  b.Install(std::make_unique<Service>(Service{7}));
+  EXPECT_EQ(a.Find<Service>(), nullptr);
+  ASSERT_NE(b.Find<Service>(), nullptr);
+  EXPECT_EQ(b.Find<Service>()->id, 7);
+  a.Install(std::make_unique<Service>(Service{8}));
+  ASSERT_NE(a.Find<Service>(), nullptr);
+  EXPECT_EQ(a.Find<Service>()->id, 8);
+  EXPECT_EQ(b.Find<Service>()->id, 7);
 }
 
 TEST(DeviceScopeTest, TwoDevicesKeepSeparateState) {

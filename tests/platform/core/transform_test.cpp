@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/device.h"
@@ -100,6 +103,60 @@ TEST(TransformTest, KeptWorldPosesAreExactlyTheFreshOnesAfterEveryKindOfChange) 
                 o->transform().parent() ? Vec3(FreshWorld(*o->transform().parent()) * glm::vec4(o->transform().localPosition(), 1.f))
                                         : o->transform().localPosition());
     }
+  });
+}
+
+// Counts the notes it is given; reads nothing, so the transforms keep every mark it does not clear.
+struct CountingWatcher final : TransformWatcher {
+  void TransformChanged() override { ++notes; }
+  int notes = 0;
+};
+
+// A watcher hears of every change that can move its transform's world pose or its object's layer,
+// once until it watches again, however far up the change is and whatever was read in between.
+TEST(TransformTest, WatchersHearOfEveryChangeOnceUntilTheyWatchAgain) {
+  Device device;
+  device.Run([&] {
+    Scene& scene = device.scene();
+    GameObject& root = scene.CreateObject("root");
+    GameObject& middle = scene.CreateObject("middle", &root.transform());
+    GameObject& leaf = scene.CreateObject("leaf", &middle.transform());
+    GameObject& elsewhere = scene.CreateObject("elsewhere");
+    CountingWatcher watcher;
+    Transform& watched = leaf.transform();
+    watched.AddWatcher(watcher);
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+      int notes;  // heard after the change, counting from 0 after the previous step's WatchAgain
+    };
+    const std::vector<Step> steps{
+        {"the root moves twice, nothing read between", [&] { root.transform().SetPosition({1, 0, 0}); root.transform().SetPosition({2, 0, 0}); }, 1},
+        {"the root moves again after the watch", [&] { root.transform().SetLocalPosition({3, 0, 0}); }, 1},
+        {"the root's pose is read, then the middle turns", [&] { (void)root.transform().position(); middle.transform().SetLocalRotation(Euler(0, 30, 0)); }, 1},
+        {"the leaf's own scale", [&] { watched.SetLocalScale(Vec3(2.f)); }, 1},
+        {"a new parent", [&] { watched.SetParent(&elsewhere.transform()); }, 1},
+        {"the new parent moves", [&] { elsewhere.transform().SetLocalPosition({0, 5, 0}); }, 1},
+        {"the old parent moves: nothing", [&] { middle.transform().SetLocalPosition({0, 9, 0}); }, 0},
+        {"the leaf's layer", [&] { leaf.SetLayer(4); }, 1},
+        {"the same layer again: nothing", [&] { leaf.SetLayer(4); }, 0},
+    };
+    watched.WatchAgain();
+    for (const Step& step : steps) {
+      watcher.notes = 0;
+      step.change();
+      EXPECT_EQ(watcher.notes, step.notes) << step.what;
+      watched.WatchAgain();
+    }
+    // Without a new watch, changes far up are not told again.
+    watcher.notes = 0;
+    elsewhere.transform().SetLocalPosition({0, 6, 0});
+    elsewhere.transform().SetLocalPosition({0, 7, 0});
+    EXPECT_EQ(watcher.notes, 1);
+    watched.RemoveWatcher(watcher);
+    watched.WatchAgain();
+    elsewhere.transform().SetLocalPosition({0, 8, 0});
+    EXPECT_EQ(watcher.notes, 1) << "a removed watcher hears nothing";
   });
 }
 

@@ -57,6 +57,42 @@ TEST_F(AnimatorTest, DeclaredParametersRefuseUnknownNamesAndWrongTypes) {
   }
 }
 
+// Numbered parameters are the named ones: what one sets the other reads, on every animator, and a
+// declaration made after the first numbered set still decides what is refused.
+TEST_F(AnimatorTest, NumberedParametersAreTheNamedOnes) {
+  static const AnimatorParameter speed("Speed"), crouch("Crouch"), upper("UpperState"), speedAgain("Speed");
+  Animator& other = device.Run([&]() -> Animator& { return device.scene().CreateObject("other").AddComponent<Animator>(); });
+  device.Run([&] {
+    anim.SetFloat(speed, 2.f);
+    anim.SetBool(crouch, true);
+    anim.SetInteger(upper, 3);
+    anim.SetFloat(speedAgain, 2.5f);
+    other.SetFloat(speed, 7.f);
+    other.SetInteger(speed, 9);  // a float set as an int: refused, as by name
+  });
+  EXPECT_EQ(anim.GetFloat("Speed"), 2.5f);
+  EXPECT_TRUE(anim.GetBool("Crouch"));
+  EXPECT_EQ(anim.GetInteger("UpperState"), 3);
+  EXPECT_EQ(other.GetFloat("Speed"), 7.f);
+  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "Animator on 'other': parameter 'Speed' is a float, not a int"));
+
+  device.Run([&] {
+    anim.SetFloat("Speed", 1.f);
+    EXPECT_EQ(anim.GetFloat("Speed"), 1.f);
+    anim.SetFloat(speed, 4.f);
+  });
+  EXPECT_EQ(anim.GetFloat("Speed"), 4.f);
+
+  // Declared anew as an int, the parameter refuses the float it took before.
+  anim.AddParameter("Speed", AnimatorParameterType::Int);
+  device.Run([&] {
+    anim.SetFloat(speed, 5.f);
+    anim.SetInteger(speed, 6);
+  });
+  EXPECT_EQ(anim.GetInteger("Speed"), 6);
+  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "Animator on 'bot': parameter 'Speed' is a int, not a float"));
+}
+
 TEST_F(AnimatorTest, TriggersStaySetUntilResetOrConsumed) {
   device.Run([&] { anim.SetTrigger("play"); });
   Tick();
