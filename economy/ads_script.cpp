@@ -45,10 +45,13 @@ void AdsScript::OnSceneLoaded(int buildIndex) {
 namespace {
 
 // A network with no advert to give at the moment ("no fill") is an everyday answer, not a fault:
-// it is noted, and the errors and warnings of a device's log stay the things to look at.
+// it is noted. The network's own trouble is worth a warning (the next load tries again); only a
+// load the network refuses is an error of the game, so a device's errors stay the things to fix.
 void LogLoadFailure(platform::Log& log, const std::string& text, const platform::AdvertLoadError& error) {
   if (error.NoFill())
     log.Info(text + error.message);
+  else if (error.NetworkTrouble())
+    log.Warning(text + error.message);
   else
     log.Error(text + error.message);
 }

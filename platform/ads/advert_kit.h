@@ -21,7 +21,8 @@ class Device;
 enum class AdvertKind { Interstitial, Rewarded };
 
 // Why a load brought no advert, as an advert network answers: a code and its text. "No fill" is the
-// network having no advert to give at the moment, an everyday answer; every other code is a fault.
+// network having no advert to give at the moment, an everyday answer; an internal error is the
+// network's own passing trouble; any other code (a request the network refuses) is the game's fault.
 struct AdvertLoadError {
   static constexpr int kInternalError = 0;
   static constexpr int kNoFill = 3;
@@ -29,6 +30,7 @@ struct AdvertLoadError {
   std::string message;
 
   bool NoFill() const { return code == kNoFill; }
+  bool NetworkTrouble() const { return code == kInternalError; }
 };
 
 // One loaded advert. Its events fire while it is shown, on the frames the kit decides.

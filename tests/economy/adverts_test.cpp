@@ -46,9 +46,9 @@ TEST(Adverts, AFailingUnitFallsThroughToTheNextAndTheIndexReturnsToZero) {
   EXPECT_TRUE(phone.device.log().Contains("Interstitial ad loaded with response : "));
 }
 
-// A network with no advert to give is an everyday answer and is no error of the device; a load that
-// fails for any other reason is, for either kind of advert.
-TEST(Adverts, NoFillIsNotedAndOtherLoadFailuresAreErrors) {
+// A network with no advert to give is an everyday answer and the network's internal error its own
+// passing trouble: neither is an error of the device, for either kind of advert.
+TEST(Adverts, NoFillIsNotedAndTheNetworksOwnTroubleIsAWarning) {
   struct Case {
     const char* name;
     Outcome outcome;
@@ -57,9 +57,9 @@ TEST(Adverts, NoFillIsNotedAndOtherLoadFailuresAreErrors) {
   };
   const Case cases[] = {
       {"interstitial without fill", Outcome::NoFill, true, platform::LogLevel::Info},
-      {"interstitial in error", Outcome::Error, true, platform::LogLevel::Error},
+      {"interstitial in error", Outcome::Error, true, platform::LogLevel::Warning},
       {"rewarded without fill", Outcome::NoFill, false, platform::LogLevel::Info},
-      {"rewarded in error", Outcome::Error, false, platform::LogLevel::Error},
+      {"rewarded in error", Outcome::Error, false, platform::LogLevel::Warning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +75,7 @@ TEST(Adverts, NoFillIsNotedAndOtherLoadFailuresAreErrors) {
     EXPECT_TRUE(phone.device.log().Contains(c.expected, text + reason));
     int errors = 0;
     for (const auto& line : phone.device.log().Lines()) errors += line.level == platform::LogLevel::Error;
-    EXPECT_EQ(errors, c.expected == platform::LogLevel::Error ? 1 : 0);
+    EXPECT_EQ(errors, 0);
   }
 }
 
