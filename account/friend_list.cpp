@@ -412,7 +412,12 @@ void zt_WaitingPlayerUIPro::Start() {
 }
 
 void zt_WaitingPlayerUIPro::AddFriend() {
-  if (zt_FriendList* list = zt_FriendList::Instance()) list->AddFriend(PlayerNickName);
+  zt_FriendList* list = zt_FriendList::Instance();
+  if (!list) return;
+  list->AddFriend(PlayerNickName);
+  // A friend now: the button would only add the same name again.
+  if (list->haveThisPlayerAsFriend(PlayerNickName))
+    if (auto* button = AddFriendButton.get()) button->SetActive(false);
 }
 
 zt_FriendListUI& BuildFriendPanel(platform::Scene& scene, platform::Transform* parent) {

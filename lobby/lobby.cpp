@@ -85,6 +85,10 @@ zt_LobbyUI* zt_Lobby::ui() const { return zt_LobbyUI::Instance(); }
 void zt_Lobby::Awake() {
   zt_NetworkHelper::Awake();
   platform::Device::Current().State<LobbyStatics>().instance = platform::Ref<zt_Lobby>(this);
+  if (auto* entry = platform::Bound<zt_ILobbyEntry>(); entry && !entry->MayEnter()) {
+    toSignIn_ = true;
+    return;
+  }
   auto& relay = zt_NetworkCallbacks::Instance();
   std::vector<std::function<void()>> unsubscribe;
   unsubscribe.push_back(Subscribe(relay.onConnectedToMaster, [this] { OnConnectedToMaster(); }));
@@ -109,6 +113,7 @@ void zt_Lobby::Awake() {
 }
 
 void zt_Lobby::Start() {
+  if (toSignIn_) return;
   if (auto* u = ui()) {
     u->LoadSettings();
     u->FullSetUp();

@@ -38,6 +38,15 @@ inline constexpr const char* UserName = "quor.game.username";
 inline constexpr const char* RememberMe = "quor.game.rememberme";
 }  // namespace LobbyKeys
 
+// Asked before the lobby does anything else; bound by whoever assembles a device with the account
+// client. False when the player was sent elsewhere first (a player who skipped the sign-in scene,
+// when the settings force it): the lobby then stays idle until its scene goes.
+class zt_ILobbyEntry {
+ public:
+  virtual ~zt_ILobbyEntry() = default;
+  virtual bool MayEnter() = 0;
+};
+
 class zt_Lobby : public zt_NetworkHelper {
  public:
   static constexpr double kSeekDelay = 3.0;
@@ -147,4 +156,6 @@ class zt_Lobby : public zt_NetworkHelper {
 
   platform::net::RoomOptions pendingCreate_;
   std::vector<std::function<void()>> unsubscribers_;
+  // Sent to sign in first: the lobby does nothing else.
+  bool toSignIn_ = false;
 };

@@ -27,7 +27,7 @@ void BuildLobbyScene(platform::Scene& scene) {
   // The screen first: the lobby wakes after it and fills it in.
   platform::GameObject& root = scene.CreateObject(kRootName);
   root.AddComponent<zt_LobbyUI>();
-  root.AddComponent<zt_WaitingRoomUI>();
+  root.AddComponent<zt_WaitingRoomUI>().PlayerListPanel = scene.CreateObject("PlayerListPanel", &root.transform());
   root.AddComponent<zt_WaitingRoomChat>();
   root.AddComponent<zt_WaitingRoomPro>();
   root.AddComponent<zt_WaitingRoom>();
