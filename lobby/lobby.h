@@ -12,8 +12,10 @@
 #include "match/game_data.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
+#include "platform/core/object_ref.h"
 #include "platform/net/types.h"
 
+class zt_LobbyChat;
 class zt_LobbyUI;
 
 enum class LobbyState : int { PlayerName = 0, MainMenu = 1, Host = 2, Join = 3, Settings = 4, ChangeServer = 5, Quit = 6 };
@@ -77,6 +79,8 @@ class zt_Lobby : public zt_NetworkHelper {
   bool FriendlyFire = false;
   bool WithBots = true;
   bool rememberMe = false;
+  // The lobby chat on the same object.
+  platform::Ref<zt_LobbyChat> Chat;
   std::string CachePlayerName;
   // The room whose password is being asked.
   std::optional<platform::net::RoomInfo> checkingRoom;
@@ -139,6 +143,9 @@ class zt_Lobby : public zt_NetworkHelper {
 
  private:
   zt_LobbyUI* ui() const;
+  // When the settings use the lobby chat and it is not connected yet.
+  void ConnectChat();
+  void DisconnectChat();
   void OnConnectedToMaster();
   void OnJoinedLobby();
   void OnDisconnected(platform::net::DisconnectCause cause);

@@ -2,6 +2,7 @@
 
 #include "lobby/kick_votation.h"
 #include "lobby/lobby.h"
+#include "lobby/lobby_chat.h"
 #include "lobby/lobby_ui.h"
 #include "lobby/room_guard.h"
 #include "lobby/waiting_room.h"
@@ -31,6 +32,7 @@ void BuildLobbyScene(platform::Scene& scene) {
   root.AddComponent<zt_WaitingRoomChat>();
   root.AddComponent<zt_WaitingRoomPro>();
   root.AddComponent<zt_WaitingRoom>();
+  root.AddComponent<zt_LobbyChat>();
   root.AddComponent<zt_Lobby>();
 }
 

@@ -5,6 +5,7 @@
 
 #include "account/friend_list.h"
 #include "lobby/lobby.h"
+#include "lobby/lobby_chat.h"
 #include "lobby/lobby_messages.h"
 #include "lobby/lobby_ui.h"
 #include "match/account_link.h"
@@ -565,7 +566,7 @@ void zt_WaitingRoomChat::SendMessage(std::string& field) {
   auto* c = Client();
   std::string text = zt_Lobby::NormalizeName(field);
   if (!c || !c->InRoom() || text.empty()) return;
-  if (text.size() > zt_WaitingChatEvent::kMaxChatLength) text.resize(zt_WaitingChatEvent::kMaxChatLength);
+  text = zt_LobbyChat::Cap(text, zt_WaitingChatEvent::kMaxChatLength);
   zt_NetworkFacade::Send(zt_WaitingChatEvent{text, c->Nickname()});
   field.clear();
 }
