@@ -7,6 +7,7 @@
 #include "match/game_texts.h"
 #include "match/network_callbacks.h"
 #include "match/network_facade.h"
+#include "match/ui_references.h"
 #include "platform/core/device.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
@@ -190,6 +191,15 @@ void zt_KickVotation::OnPlayerLeft(const Player& player) {
 }
 
 // --- the window ---
+
+void zt_KickVotationUI::RequestVotation() {
+  auto* references = zt_UIReferences::Instance();
+  auto* votation = zt_KickVotation::Instance();
+  auto* c = Client();
+  if (!references || !votation || !c || !c->InRoom() || references->PlayerPopUp == 0) return;
+  votation->RequestKick(c->GetPlayer(references->PlayerPopUp));
+  references->scoreboardPopUpShown = false;
+}
 
 void zt_KickVotationUI::OpenVotatation(const std::string& target, const std::string& requester, bool isTarget) {
   CancelInvoke("Hide");

@@ -68,6 +68,8 @@ class zt_KickVotationUI : public platform::Component {
   bool KeyInfoUI = false;
   std::string CacheTargetName;
 
+  // The vote button of the scoreboard's player pop-up: asks for a vote on the pop-up's player.
+  void RequestVotation();
   void OpenVotatation(const std::string& target, const std::string& requester, bool isTarget);
   void OnSendLocalVote(bool yes);
   void OnReceiveVote(int yes, int no);

@@ -297,6 +297,7 @@ void zt_Lobby::Disconect() {
 
 void zt_Lobby::OnConnectedToMaster() {
   FirstConnectionMade = true;
+  if (auto* u = ui()) u->disconnectWindowShown = false;
   if (auto* c = client()) {
     device().log().Info("Server connection established to: " + c->Region());
     if (c->State() == platform::net::ClientState::ConnectedToMaster) c->JoinLobby();
@@ -337,6 +338,7 @@ void zt_Lobby::OnDisconnected(platform::net::DisconnectCause cause) {
     u->DoBlackFade(true, 1.0);
     u->loadingShown = false;
     u->disconnectText = platform::Format(zt_GameTexts::DisconnectCause, platform::net::ToString(cause));
+    u->disconnectWindowShown = true;
   }
   log.Warning(std::string("Failed to connect to server, cause: ") + platform::net::ToString(cause));
 }

@@ -2,6 +2,8 @@
 // What the lobby screen shows, as inspectable state: the open window and pop-ups, the room list
 // rows, the option pickers' labels, the black fade and the loading screen, and the player settings
 // with their sliders and switches. The widget handlers change the state; zt_Lobby does the work.
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +75,10 @@ inline constexpr float kMaxSensitivity = 20.0f;
 inline constexpr int kMinWeaponFov = 40;
 inline constexpr int kMaxWeaponFov = 90;
 inline constexpr int kLanguageCount = 1;
+// A value from a widget or the store brought into [lo, hi]; garbage (not finite) is `fallback`.
+inline float Clamp(float value, float lo, float hi, float fallback) { return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback; }
+inline float ClampSensitivity(float value, float fallback) { return Clamp(value, kMinSensitivity, kMaxSensitivity, fallback); }
+inline int ClampWeaponFov(int value) { return std::clamp(value, kMinWeaponFov, kMaxWeaponFov); }
 }  // namespace zt_SettingsRanges
 
 // Reads a bool stored as an int: 1 is true, any other value false.
@@ -88,6 +94,8 @@ struct zt_EngineSettings {
   bool anisotropicOn = true;
   float masterVolume = 1.0f;
   float maxBackgroundVolume = 0.5f;
+  bool motionBlur = true;       // the camera effect
+  bool frameRateShown = false;  // the frame-rate counter
   static zt_EngineSettings& Current();
   void ApplyAniso(int value);
 };
@@ -109,6 +117,9 @@ class zt_LobbyUI : public platform::Component {
   double lastFadeSeconds = 0.0;
   // Why the last create or join did not happen, as the player reads it; empty when it did.
   std::string statusText;
+  // The disconnect window: shown with disconnectText when the connection is lost or refused, hidden
+  // again once the service is reached.
+  bool disconnectWindowShown = false;
   std::string disconnectText;
   bool musicPlaying = false;
 

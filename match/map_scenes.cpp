@@ -17,6 +17,7 @@
 #include "match/round_modes_map.h"
 #include "match/score_modes.h"
 #include "match/spawn_point.h"
+#include "match/spectator_camera.h"
 #include "match/ui_references.h"
 #include "platform/replication/network_bridge.h"
 #include "runtime/object_pooling.h"
@@ -106,6 +107,8 @@ void Build(platform::Device& device, const zt_MapData& map) {
   camera.transform().SetPosition(map.RoomCamera.Position);
   camera.transform().SetRotation(platform::Euler(map.RoomCamera.Rotation));
   gm.m_RoomCamera = platform::Ref<platform::GameObject>(camera);
+  // Watches the others only while the menu spectates.
+  scene.CreateObject("SpectatorCamera", &menu.transform()).AddComponent<zt_SpectatorCamera>().SetEnabled(false);
 
   platform::GameObject& geometry = scene.CreateObject("Geometry");
   for (const MapBox& box : map.Geometry) Place(scene, box.Name, box, box.Center, box.RotationY, &geometry.transform());

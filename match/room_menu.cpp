@@ -1,15 +1,20 @@
 #include "match/room_menu.h"
 
+#include "match/extensions_properties.h"
 #include "match/game_data.h"
 #include "match/game_manager.h"
 #include "match/match_statistics.h"
 #include "match/match_time_manager.h"
 #include "match/network_callbacks.h"
+#include "match/spectator_camera.h"
 #include "match/ui_references.h"
 #include "platform/core/bindings.h"
 #include "platform/core/device.h"
+#include "platform/core/game_object.h"
+#include "platform/input/input.h"
 #include "platform/replication/network_bridge.h"
 #include "platform/replication/network_view.h"
+#include "runtime/event_handler.h"
 
 namespace {
 struct MenuState {
@@ -44,6 +49,26 @@ void zt_RoomMenu::Awake() {
   unsubscribeLeft_ = [&relay, s] { relay.onLeftRoom.Remove(s); };
 }
 
+void zt_RoomMenu::OnEnable() {
+  zt_ManagedBehaviour::OnEnable();
+  if (lifeSubscribed_) return;
+  lifeSubscribed_ = true;
+  spawn_ = zt_EventHandler::onLocalPlayerSpawn().Add([] {
+    if (auto* ui = zt_UIReferences::Instance()) ui->playerHudEnabled = true;
+  });
+  death_ = zt_EventHandler::onLocalPlayerDeath().Add([] {
+    if (auto* ui = zt_UIReferences::Instance()) ui->playerHudEnabled = false;
+  });
+}
+
+void zt_RoomMenu::OnDisable() {
+  zt_ManagedBehaviour::OnDisable();
+  if (!lifeSubscribed_) return;
+  lifeSubscribed_ = false;
+  zt_EventHandler::onLocalPlayerSpawn().Remove(spawn_);
+  zt_EventHandler::onLocalPlayerDeath().Remove(death_);
+}
+
 void zt_RoomMenu::OnDestroy() {
   if (unsubscribeLeft_) unsubscribeLeft_();
   unsubscribeLeft_ = nullptr;
@@ -55,7 +80,7 @@ void zt_RoomMenu::OnPause() {
   auto* ui = zt_UIReferences::Instance();
   if (!gm || !ui || !gm->EnterInGamePlay || isFinish || SpectatorMode) return;
   const bool open = ui->pauseMenuShown;
-  ui->pauseMenuShown = !open;
+  ui->ShowMenu(!open);
   LockCursor(open);
   ui->crosshairShown = open;
 }
@@ -102,10 +127,37 @@ void zt_RoomMenu::JoinTeam(int id) {
   if (auto* gm = zt_GameManager::Instance()) gm->JoinTeam(id);
 }
 
+void zt_RoomMenu::OnUpdate() {
+  if (!connected_) return;
+  const platform::Input& input = platform::Input::Of(device());
+  if (input.GetKeyDown(PauseMenuKey)) OnPause();
+  if (isPlaying && input.GetKeyDown(ChangeClassKey)) {
+    const zt_GameData* data = zt_GameData::Instance();
+    auto* ui = zt_UIReferences::Instance();
+    if (ui && !(data && data->isChating)) {
+      m_showbuttons = !m_showbuttons;
+      ui->classPlayButtonsShown = m_showbuttons;
+      LockCursor(!m_showbuttons);
+    }
+  }
+  if (SpectatorMode && input.GetKeyUp(platform::KeyCode::Escape)) LockCursor(false);
+}
+
 void zt_RoomMenu::OnSpectator(bool active) {
+  const bool wasSpectating = SpectatorMode;
   SpectatorMode = active;
   LockCursor(active);
   if (auto* ui = zt_UIReferences::Instance()) ui->spectatorPanelShown = active;
+  if (active && transform().childCount() > 0) transform().GetChild(0)->SetRotation(platform::Identity());
+  if (auto* camera = gameObject().GetComponentInChildren<zt_SpectatorCamera>(true)) camera->SetEnabled(active);
+  // A spawn asked for while watching was refused; it is taken now, in the team already chosen.
+  if (wasSpectating && !active && WaitForSpectator) {
+    WaitForSpectator = false;
+    auto* bridge = platform::NetworkBridge::Find(device());
+    auto* gm = zt_GameManager::Instance();
+    if (gm && bridge && bridge->client().InRoom() && zt_Extensions::GetPlayerTeam(bridge->client().LocalPlayer()) != Team::None)
+      gm->SpawnPlayerWithCurrentTeam();
+  }
 }
 
 void zt_RoomMenu::OnAutoTeam() {

@@ -6,6 +6,7 @@
 
 #include "match/match_enums.h"
 #include "platform/core/multicast.h"
+#include "platform/input/key_code.h"
 #include "runtime/managed_behaviour.h"
 
 namespace platform {
@@ -20,9 +21,13 @@ class zt_ICharacterSuicide {
   virtual void Suicide(platform::GameObject& character) = 0;
 };
 
-class zt_RoomMenu : public zt_ManagedBehaviour {
+class zt_RoomMenu : public zt_ManagedBehaviour, public zt_ManagedUpdate {
  public:
   static zt_RoomMenu* Instance();
+
+  platform::KeyCode PauseMenuKey = platform::KeyCode::Escape;
+  // Shows or hides the class buttons while playing.
+  platform::KeyCode ChangeClassKey = platform::KeyCode::M;
 
   bool isPlaying = false;  // the local player has joined the match and plays
   bool showMenu = true;
@@ -37,6 +42,8 @@ class zt_RoomMenu : public zt_ManagedBehaviour {
   static void LockCursor(bool lock);
 
   void JoinTeam(int id);
+  // Spectating follows the other players (zt_SpectatorCamera among the menu's children, enabled
+  // exactly while spectating). Leaving it takes the spawn that was asked for meanwhile.
   void OnSpectator(bool active);
   void OnAutoTeam();
   void ChangeClass();
@@ -55,10 +62,18 @@ class zt_RoomMenu : public zt_ManagedBehaviour {
   static void SetFadeOnLeave(bool fade);
 
   void Awake() override;
+  // The player's HUD shows from each spawn of the local character to its death.
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
+  // The pause key, the class buttons' key, and the pointer shown again when Escape is released
+  // while spectating.
+  void OnUpdate() override;
 
  private:
   void OnLeftRoom();
   bool connected_ = false;
   std::function<void()> unsubscribeLeft_;
+  platform::Subscription spawn_, death_;
+  bool lifeSubscribed_ = false;
 };

@@ -40,6 +40,24 @@ void zt_UIReferences::CancelLeave() {
   leaveConfirmShown = false;
 }
 
+void zt_UIReferences::ShowMenu(bool active) {
+  pauseMenuShown = active;
+  if (!active) scoreboardPopUpShown = false;
+  onShowMenu.Fire(active);
+}
+
+void zt_UIReferences::Suicide() {
+  if (auto* menu = zt_RoomMenu::Instance()) menu->Suicide();
+  zt_RoomMenu::LockCursor(false);
+  ShowMenu(false);
+  joinButtonsShown = false;
+}
+
+void zt_UIReferences::SpectatorMode(bool active) {
+  if (auto* menu = zt_RoomMenu::Instance()) menu->OnSpectator(active);
+  spectatorPanelShown = active;
+}
+
 void zt_UIReferences::FinalFade(bool fadein, bool goToLobby, double delay) {
   const auto* menu = zt_RoomMenu::Instance();
   if (!goToLobby && menu && menu->isFinish) {

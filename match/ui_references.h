@@ -6,6 +6,7 @@
 
 #include "match/color.h"
 #include "platform/core/component.h"
+#include "platform/core/multicast.h"
 #include "platform/core/object_ref.h"
 
 struct zt_TextWidget {
@@ -30,7 +31,13 @@ class zt_UIReferences : public platform::Component {
   bool classPlayButtonsShown = true;
   bool autoTeamLook = false;  // the screen shown while a team is chosen for the player
   bool spectatorPanelShown = false;
+  // The spectator panel's line naming the followed player; empty while nobody is followed.
+  std::string spectatorTargetText;
   bool blackScreenShown = false;
+
+  // The scoreboard's player pop-up and the player it is about (an actor number; 0 for none).
+  bool scoreboardPopUpShown = false;
+  int PlayerPopUp = 0;
 
   bool crosshairShown = false;
   bool killLimitShown = true;  // the kill-limit widget; the round modes have rounds instead
@@ -90,6 +97,10 @@ class zt_UIReferences : public platform::Component {
   static constexpr double kAccountWaitSeconds = 10.0;
   bool leaveConfirmShown = false;
   bool pauseMenuShown = false;
+  // Opens or closes the in-match menu; the scoreboard (a layer above) opens its board and bars
+  // with it through onShowMenu.
+  void ShowMenu(bool active);
+  platform::Multicast<bool> onShowMenu;
   struct Fade {
     bool shown = false;
     float alpha = 0.0f;
@@ -102,6 +113,11 @@ class zt_UIReferences : public platform::Component {
   // quit false: asks to confirm. quit true: saves the match, blacks the screen out and leaves.
   void LeftRoom(bool quit);
   void CancelLeave();
+  // The menu's suicide button: the room menu's suicide command, then the menu closes (its pause
+  // window, the join buttons and the player pop-up) and the pointer shows.
+  void Suicide();
+  // The spectator toggle: the room menu spectates (or stops) and the spectator panel follows.
+  void SpectatorMode(bool active);
   // fadein: to black, then (goToLobby) to the main menu once the account has no request running,
   // or after kAccountWaitSeconds. Otherwise from black back to the match after `delay`.
   void FinalFade(bool fadein, bool goToLobby, double delay);

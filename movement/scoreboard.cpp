@@ -7,11 +7,14 @@
 #include "match/extensions_properties.h"
 #include "match/game_data.h"
 #include "match/game_texts.h"
+#include "match/network_facade.h"
+#include "match/ui_references.h"
 #include "match/network_callbacks.h"
 #include "match/room_menu.h"
 #include "platform/input/input.h"
 #include "match/text_case.h"
 #include "platform/core/device.h"
+#include "platform/replication/network_bridge.h"
 #include "platform/text/format_text.h"
 
 namespace {
@@ -75,6 +78,10 @@ void zt_UIScoreboard::Subscribe() {
   });
   // The new master's board shows the kick buttons at once; the old master's loses them.
   master_ = callbacks.onMasterClientSwitched.Add([this](const Player&) { UpdateScoreboard(); });
+  if (auto* ui = zt_UIReferences::Instance()) {
+    menuUi_ = platform::Ref<zt_UIReferences>(ui);
+    menu_ = ui->onShowMenu.Add([this](bool active) { ShowMenu(active); });
+  }
 }
 
 void zt_UIScoreboard::Unsubscribe() {
@@ -85,6 +92,8 @@ void zt_UIScoreboard::Unsubscribe() {
   callbacks.onRoomPropertiesUpdate.Remove(roomProps_);
   callbacks.onPlayerLeftRoom.Remove(left_);
   callbacks.onMasterClientSwitched.Remove(master_);
+  if (menuUi_) menuUi_->onShowMenu.Remove(menu_);
+  menuUi_ = {};
 }
 
 void zt_UIScoreboard::StartRepeating() {
@@ -250,8 +259,42 @@ void zt_UIScoreboard::ShowMenu(bool active) {
     State = RoomMenuState::Full;
   } else {
     optionsShown = false;
+    if (auto* ui = zt_UIReferences::Instance()) ui->scoreboardPopUpShown = false;
     State = RoomMenuState::Hidde;
   }
+}
+
+void zt_UIScoreboard::OpenScoreboardPopUp(bool active, const Player& player) {
+  auto* ui = zt_UIReferences::Instance();
+  if (!ui) return;
+  ui->PlayerPopUp = active && player.IsValid() ? player.ActorNumber() : 0;
+  ui->scoreboardPopUpShown = active && player.IsValid();
+}
+
+namespace {
+const platform::net::NetworkClient* RoomClient() {
+  auto* bridge = platform::NetworkBridge::Find(platform::Device::Current());
+  return bridge && bridge->client().InRoom() ? &bridge->client() : nullptr;
+}
+}  // namespace
+
+bool zt_PlayerScoreboardUI::Kick() const {
+  const zt_GameData* data = zt_GameData::Instance();
+  const platform::net::NetworkClient* c = RoomClient();
+  // The same rule that shows the button, asked again at the press: the master may have changed
+  // since the row was last refreshed.
+  if (isBot() || !data || !data->MasterCanKickPlayers || !c || !c->IsMasterClient() || ActorNumber == c->LocalActorNumber()) return false;
+  const platform::net::Player player = c->GetPlayer(ActorNumber);
+  if (!player.IsValid()) return false;
+  return zt_NetworkFacade::KickPlayer(player);
+}
+
+void zt_PlayerScoreboardUI::OnClick() const {
+  const platform::net::NetworkClient* c = RoomClient();
+  if (isBot() || !c || ActorNumber == c->LocalActorNumber()) return;
+  const platform::net::Player player = c->GetPlayer(ActorNumber);
+  if (!player.IsValid()) return;
+  if (auto* board = zt_UIScoreboard::Instance()) board->OpenScoreboardPopUp(true, player);
 }
 
 void zt_UIScoreboard::GetRoomInfo() {

@@ -13,10 +13,12 @@
 #include "match/match_enums.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
+#include "platform/core/object_ref.h"
 #include "platform/input/key_code.h"
 
 struct BotsStats;
 class zt_UIScoreboard;
+class zt_UIReferences;
 
 class zt_PlayerScoreboardUI {
  public:
@@ -33,9 +35,16 @@ class zt_PlayerScoreboardUI {
   bool isBot() const { return !BotName.empty(); }
   int GetScore() const { return score_; }
   Team GetTeam() const { return InitTeam; }
+  // The kick button: the master client removes the row's player (event 101 to that player alone).
+  // Refused on any other client, on the local player's own row and on bot rows. True when sent.
+  bool Kick() const;
+  // A click on another player's row opens the scoreboard pop-up for that player; the local
+  // player's row and bot rows open nothing.
+  void OnClick() const;
 
  private:
   friend class zt_UIScoreboard;
+class zt_UIReferences;
   int score_ = 0;
 };
 
@@ -70,6 +79,9 @@ class zt_UIScoreboard : public zt_NetworkHelper, public zt_ManagedUpdate {
   void ShowScoreboard(bool active);
   void ShowMenu(bool active);
   void GetRoomInfo();
+  // The player pop-up of the board (vote kick ...), about the player with that actor number; the
+  // player is kept in the interface's PlayerPopUp.
+  void OpenScoreboardPopUp(bool active, const Player& player);
   // Whether the player may change team once more this match (and counting one when it does).
   bool CanChangeTeam() const;
   void OnTeamChanged() { ++ChangeTeamTimes; }
@@ -99,5 +111,6 @@ class zt_UIScoreboard : public zt_NetworkHelper, public zt_ManagedUpdate {
   std::vector<const zt_PlayerScoreboardUI*> panels_[3];
   int created_ = 0;
   bool subscribed_ = false;
-  platform::Subscription playerProps_, roomProps_, left_, master_;
+  platform::Subscription playerProps_, roomProps_, left_, master_, menu_;
+  platform::Ref<zt_UIReferences> menuUi_;
 };

@@ -4,6 +4,7 @@
 
 #include <glm/trigonometric.hpp>
 
+#include "lobby/lobby_ui.h"
 #include "match/game_data.h"
 #include "match/ui_references.h"
 #include "movement/first_person_controller.h"
@@ -22,9 +23,11 @@ zt_LookSettings& zt_LookSettings::Of(platform::Device& device) { return device.S
 zt_LookSettings& zt_LookSettings::Current() { return Of(platform::Device::Current()); }
 
 void zt_LookSettings::Load(const platform::PrefsStore& prefs, const DefaultSettingsData& defaults) {
-  WeaponCameraFog = prefs.GetInt(kWeaponFovKey, defaults.DefaultWeaponFoV);
-  m_sensitive = prefs.GetFloat(kSensitivityKey, defaults.DefaultSensitivity);
-  SensitivityAim = prefs.GetFloat(kAimSensitivityKey, defaults.DefaultSensitivityAim);
+  // The same ranges as the lobby's settings: a stored value out of them (an older build, a hand
+  // edit) must not turn the view at a thousand times the speed.
+  WeaponCameraFog = zt_SettingsRanges::ClampWeaponFov(prefs.GetInt(kWeaponFovKey, defaults.DefaultWeaponFoV));
+  m_sensitive = zt_SettingsRanges::ClampSensitivity(prefs.GetFloat(kSensitivityKey, defaults.DefaultSensitivity), defaults.DefaultSensitivity);
+  SensitivityAim = zt_SettingsRanges::ClampSensitivity(prefs.GetFloat(kAimSensitivityKey, defaults.DefaultSensitivityAim), defaults.DefaultSensitivityAim);
   imv = prefs.GetInt(kInvertVerticalKey, 0) == 1;
   imh = prefs.GetInt(kInvertHorizontalKey, 0) == 1;
 }
@@ -36,13 +39,19 @@ void zt_LookSettings::LoadFrom(platform::Device& device) {
 }
 
 void zt_LookSettings::SetSensitivity(platform::PrefsStore& prefs, float value) {
-  m_sensitive = value;
-  prefs.SetFloat(kSensitivityKey, value);
+  m_sensitive = zt_SettingsRanges::ClampSensitivity(value, m_sensitive);
+  prefs.SetFloat(kSensitivityKey, m_sensitive);
 }
 
 void zt_LookSettings::SetAimSensitivity(platform::PrefsStore& prefs, float value) {
-  SensitivityAim = value;
-  prefs.SetFloat(kAimSensitivityKey, value);
+  SensitivityAim = zt_SettingsRanges::ClampSensitivity(value, SensitivityAim);
+  prefs.SetFloat(kAimSensitivityKey, SensitivityAim);
+}
+
+void zt_LookSettings::SetWeaponFov(platform::PrefsStore& prefs, float value) {
+  if (!std::isfinite(value)) return;
+  WeaponCameraFog = zt_SettingsRanges::ClampWeaponFov(static_cast<int>(std::floor(value)));
+  prefs.SetInt(kWeaponFovKey, WeaponCameraFog);
 }
 
 void zt_LookSettings::SetInvertVertical(platform::PrefsStore& prefs, bool on) {

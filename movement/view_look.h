@@ -21,7 +21,8 @@ class zt_IMobileGun;
 class zt_TouchGunLink;
 
 // The player's look settings as the in-match options hold them, one record per device. Loading
-// reads the stored values; each setter stores its key at once.
+// reads the stored values, each brought into the settings' valid range; each setter stores its key
+// at once, in range.
 struct zt_LookSettings {
   static constexpr const char* kSensitivityKey = "quor.settings.sensitivity";
   static constexpr const char* kAimSensitivityKey = "quor.settings.sensitivity.aim";
@@ -44,6 +45,8 @@ struct zt_LookSettings {
 
   void SetSensitivity(platform::PrefsStore& prefs, float value);
   void SetAimSensitivity(platform::PrefsStore& prefs, float value);
+  // Whole degrees, rounded down.
+  void SetWeaponFov(platform::PrefsStore& prefs, float value);
   void SetInvertVertical(platform::PrefsStore& prefs, bool on);
   void SetInvertHorizontal(platform::PrefsStore& prefs, bool on);
 };

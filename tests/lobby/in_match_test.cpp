@@ -2,18 +2,28 @@
 // saved exactly once on every way back to the lobby.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <tuple>
 
 #include "lobby/lobby_messages.h"
 #include "match/account_link.h"
 #include "match/extensions_properties.h"
+#include "match/game_texts.h"
+#include "match/spectator_camera.h"
 #include "match/game_finish.h"
 #include "match/match_statistics.h"
 #include "match/match_time_manager.h"
 #include "match/properties_keys.h"
 #include "match/room_menu.h"
 #include "match/ui_references.h"
+#include "movement/in_match_options.h"
+#include "movement/scoreboard.h"
+#include "movement/view_look.h"
+#include "movement/touch_helper.h"
 #include "platform/input/input.h"
+#include "platform/text/format_text.h"
 #include "runtime/event_handler.h"
 #include "tests/lobby/lobby_fixture.h"
 
@@ -336,6 +346,327 @@ TEST_F(InMatchTest, TheSuicideCommandWithoutACharacterOnlyLogs) {
   for (const auto& line : device(0).log().Lines()) logged = logged || line.text.rfind("This view ", 0) == 0;
   EXPECT_TRUE(logged);
   EXPECT_TRUE(client(0).InRoom());
+}
+
+}  // namespace
+}  // namespace lobby_test
+
+// The in-match interface's own ways in: the scoreboard's kick button and player pop-up, the
+// spectator view, the pause and class keys.
+namespace lobby_test {
+namespace {
+
+zt_DeviceAssembly::Contents WithHud() { return {.match = true, .lobby = true, .hud = true}; }
+zt_DeviceAssembly::Contents WholeMatchWithLobby() {
+  auto parts = zt_DeviceAssembly::Contents::WholeMatch();
+  parts.lobby = true;
+  return parts;
+}
+
+class InMatchInterfaceTest : public InMatchTest {
+ protected:
+  zt_UIScoreboard& board(int i) { return *On(i, [] { return zt_UIScoreboard::Instance(); }); }
+  // Device i's row of device j's player; null while the board has none.
+  const zt_PlayerScoreboardUI* RowOf(int i, int j) {
+    const int actor = Actor(j);
+    for (const auto& row : board(i).cachePlayerScoreboard())
+      if (!row.isBot() && row.ActorNumber == actor) return &row;
+    return nullptr;
+  }
+  void WaitForRows(const std::vector<int>& viewers, const std::vector<int>& shown) {
+    ASSERT_TRUE(sim.RunUntil([&] {
+      for (int i : viewers)
+        for (int j : shown)
+          if (!RowOf(i, j)) return false;
+      return true;
+    }, 8.0)) << "the boards never listed every player";
+  }
+  bool Kick(int i, int j) {
+    const zt_PlayerScoreboardUI* row = RowOf(i, j);
+    EXPECT_NE(row, nullptr) << i << " has no row of " << j;
+    return row && On(i, [&] { return row->Kick(); });
+  }
+  zt_UIReferences& ui(int i) { return *On(i, [] { return zt_UIReferences::Instance(); }); }
+  zt_RoomMenu& menu(int i) { return *On(i, [] { return zt_RoomMenu::Instance(); }); }
+  zt_SpectatorCamera& spectator(int i) {
+    return *On(i, [] { return zt_RoomMenu::Instance()->gameObject().GetComponentInChildren<zt_SpectatorCamera>(true); });
+  }
+  void Tap(int i, platform::KeyCode key) {
+    platform::Input::Of(device(i)).PressKey(key);
+    sim.Step();
+    platform::Input::Of(device(i)).ReleaseKey(key);
+    sim.Step();
+  }
+  bool Alive(int i) { return On(i, [] { return zt_GameManager::statics().isLocalAlive; }); }
+};
+
+TEST_F(InMatchInterfaceTest, OnlyTheMasterSeesKickButtonsAndNeverOnItsOwnRow) {
+  StartMatch(4, {.parts = WithHud()});
+  WaitForRows({0, 1, 2, 3}, {0, 1, 2, 3});
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(RowOf(i, j)->KickButton, i == 0 && j != 0) << "device " << i << ", row of " << j;
+
+  // A non-master's press and the master's press on its own row send nothing.
+  EXPECT_FALSE(Kick(1, 2));
+  EXPECT_FALSE(Kick(0, 0));
+  sim.RunFor(1.0);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(client(i).InRoom()) << i;
+
+  EXPECT_TRUE(Kick(0, 3));
+  ASSERT_TRUE(sim.RunUntil([&] { return BackInLobby(3); }, 6.0));
+  EXPECT_TRUE(screen(3).IsPopUpShown("kicked"));
+  EXPECT_EQ(accounts[3]->saves, 1) << "the kicked player's statistics are saved";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(client(i).InRoom()) << "only the named target leaves: " << i;
+
+  // The master leaves: the buttons move to the new master's board at once.
+  client(0).LeaveRoom();
+  ASSERT_TRUE(sim.RunUntil([&] { return client(1).IsMasterClient() && RowOf(1, 2) && RowOf(1, 2)->KickButton; }, 6.0));
+  EXPECT_FALSE(RowOf(1, 1)->KickButton);
+  EXPECT_FALSE(RowOf(2, 1)->KickButton);
+  EXPECT_FALSE(Kick(2, 1)) << "the old master's rights do not pass to anyone else";
+}
+
+TEST_F(InMatchInterfaceTest, WithMasterKicksSwitchedOffThereIsNoButtonAndNoKick) {
+  StartMatch(2, {.tweak = [](zt_GameData& d) { d.MasterCanKickPlayers = false; }, .parts = WithHud()});
+  WaitForRows({0}, {0, 1});
+  EXPECT_FALSE(RowOf(0, 1)->KickButton);
+  EXPECT_FALSE(Kick(0, 1));
+  sim.RunFor(1.0);
+  EXPECT_TRUE(client(1).InRoom());
+}
+
+TEST_F(InMatchInterfaceTest, ClickingAnotherPlayersRowOpensThePopUpWhoseVoteButtonStartsAVote) {
+  StartMatch(3, {.parts = WithHud()});
+  WaitForRows({1}, {0, 1, 2});
+  On(1, [&] { RowOf(1, 1)->OnClick(); });
+  EXPECT_FALSE(ui(1).scoreboardPopUpShown) << "the local player's own row opens nothing";
+  On(1, [&] { RowOf(1, 2)->OnClick(); });
+  EXPECT_TRUE(ui(1).scoreboardPopUpShown);
+  EXPECT_EQ(ui(1).PlayerPopUp, Actor(2));
+  On(1, [&] { voteWindow(1).RequestVotation(); });
+  sim.RunFor(0.3);
+  EXPECT_FALSE(ui(1).scoreboardPopUpShown);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(vote(i).IsOpen) << i;
+    EXPECT_EQ(vote(i).TargetPlayer, Actor(2)) << i;
+  }
+  EXPECT_EQ(voteWindow(0).TitleText, platform::Format(zt_GameTexts::VoteBy, "p1"));
+}
+
+TEST_F(InMatchInterfaceTest, ASpectatorFollowsTheOthersSwitchesTargetAndSpawnsWhenItStops) {
+  StartMatch(3, {.parts = WholeMatchWithLobby()});
+  // Player 2 watches the two players (not the bots) before its team is chosen for it: the spawn
+  // that comes is held back.
+  On(2, [&] {
+    spectator(2).FollowBots = false;
+    ui(2).SpectatorMode(true);
+  });
+  for (int i = 0; i < 2; ++i) On(i, [&, i] { menu(i).JoinTeam(1 + i); });
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0) && Alive(1); }, 15.0));
+  ASSERT_TRUE(sim.RunUntil([&] { return menu(2).WaitForSpectator; }, 10.0));
+  EXPECT_FALSE(Alive(2));
+  EXPECT_TRUE(spectator(2).enabled());
+  EXPECT_TRUE(ui(2).spectatorPanelShown);
+  ASSERT_TRUE(sim.RunUntil([&] { return On(2, [&] { return spectator(2).Candidates().size(); }) == 2; }, 5.0));
+
+  const std::string first = spectator(2).Target;
+  ASSERT_TRUE(first == "p0" || first == "p1") << first;
+  EXPECT_NE(ui(2).spectatorTargetText.find(first), std::string::npos);
+  sim.Step();
+  auto followedPosition = [&](const std::string& name) {
+    return On(2, [&] { return zt_GameManager::Instance()->FindActor(name)->transform()->position(); });
+  };
+  const platform::Vec3 eye = On(2, [&] { return spectator(2).transform().position(); });
+  EXPECT_LT(glm::distance(eye, followedPosition(first)), zt_SpectatorCamera::kFollowDistance + zt_SpectatorCamera::kFollowHeight);
+  EXPECT_GT(glm::distance(eye, followedPosition(first)), zt_SpectatorCamera::kFollowDistance - 0.5f) << "behind the player, not inside it";
+
+  Tap(2, spectator(2).NextTargetKey);
+  const std::string second = spectator(2).Target;
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second == "p0" || second == "p1") << second;
+  Tap(2, spectator(2).NextTargetKey);
+  EXPECT_EQ(spectator(2).Target, first) << "the list wraps around";
+  On(2, [&] { spectator(2).PreviousTarget(); });
+  EXPECT_EQ(spectator(2).Target, second);
+
+  // The followed player leaves: the view moves on by itself.
+  client(second == "p0" ? 0 : 1).LeaveRoom();
+  ASSERT_TRUE(sim.RunUntil([&] { return spectator(2).Target == first; }, 6.0));
+
+  // Stopping: the view and its panel go, and the spawn asked for meanwhile happens.
+  On(2, [&] { ui(2).SpectatorMode(false); });
+  EXPECT_FALSE(spectator(2).enabled());
+  EXPECT_TRUE(spectator(2).Target.empty());
+  EXPECT_FALSE(ui(2).spectatorPanelShown);
+  EXPECT_FALSE(menu(2).WaitForSpectator);
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(2); }, 5.0));
+}
+
+TEST_F(InMatchInterfaceTest, ASpectatorWithNobodyToFollowHasNoTargetAndBotsCanBeFollowed) {
+  StartMatch(1, {.parts = WholeMatchWithLobby()});
+  On(0, [&] {
+    spectator(0).FollowBots = false;
+    ui(0).SpectatorMode(true);
+  });
+  sim.RunFor(0.5);
+  EXPECT_TRUE(spectator(0).enabled());
+  EXPECT_FALSE(spectator(0).hasTarget());
+  EXPECT_TRUE(ui(0).spectatorTargetText.empty());
+  On(0, [&] { spectator(0).NextTarget(); });
+  EXPECT_FALSE(spectator(0).hasTarget());
+
+  On(0, [&] { spectator(0).FollowBots = true; });
+  ASSERT_TRUE(sim.RunUntil([&] { return spectator(0).hasTarget(); }, 10.0)) << "the room's bots";
+  const bool followsABot = On(0, [&] {
+    const SceneActors* actor = zt_GameManager::Instance()->FindActor(spectator(0).Target);
+    return actor && !actor->isRealPlayer;
+  });
+  EXPECT_TRUE(followsABot) << spectator(0).Target;
+}
+
+TEST_F(InMatchInterfaceTest, TheClassKeyTogglesTheClassButtonsOnlyWhilePlayingAndWithTheChatClosed) {
+  StartMatch(1, {.parts = WholeMatchWithLobby()});
+  EXPECT_FALSE(menu(0).isPlaying);
+  const bool before = ui(0).classPlayButtonsShown;
+  Tap(0, platform::KeyCode::M);
+  EXPECT_EQ(ui(0).classPlayButtonsShown, before) << "no class buttons before playing";
+  On(0, [&] { menu(0).JoinTeam(1); });
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0) && menu(0).isPlaying; }, 15.0));
+  ASSERT_FALSE(menu(0).m_showbuttons);
+  Tap(0, menu(0).ChangeClassKey);
+  EXPECT_TRUE(ui(0).classPlayButtonsShown);
+  EXPECT_TRUE(menu(0).m_showbuttons);
+  EXPECT_TRUE(On(0, [] { return zt_CursorState::Current().visible; })) << "the pointer comes for the buttons";
+  Tap(0, menu(0).ChangeClassKey);
+  EXPECT_FALSE(ui(0).classPlayButtonsShown);
+  EXPECT_FALSE(On(0, [] { return zt_CursorState::Current().visible; }));
+
+  On(0, [] { zt_GameData::Instance()->isChating = true; });
+  Tap(0, menu(0).ChangeClassKey);
+  EXPECT_FALSE(ui(0).classPlayButtonsShown) << "the key is a letter of the chat line then";
+  On(0, [] { zt_GameData::Instance()->isChating = false; });
+}
+
+TEST_F(InMatchInterfaceTest, ThePauseKeyAndTheTouchPauseButtonOpenTheMenuOnlyAfterTheFirstSpawn) {
+  StartMatch(1, {.parts = WholeMatchWithLobby()});
+  Tap(0, menu(0).PauseMenuKey);
+  EXPECT_FALSE(ui(0).pauseMenuShown) << "before the first spawn";
+  On(0, [&] { menu(0).JoinTeam(1); });
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0); }, 15.0));
+  On(0, [] { zt_UIReferences::Instance()->crosshairShown = true; });
+  Tap(0, menu(0).PauseMenuKey);
+  EXPECT_TRUE(ui(0).pauseMenuShown);
+  EXPECT_FALSE(ui(0).crosshairShown);
+  EXPECT_EQ(board(0).State, zt_UIScoreboard::RoomMenuState::Full) << "the menu opens with the board and its bars";
+  EXPECT_TRUE(board(0).menuBarsShown);
+  On(0, [] {
+    zt_TouchHelper* touch = zt_TouchHelper::Instance();
+    ASSERT_NE(touch, nullptr);
+    touch->OnPauseClick();
+  });
+  EXPECT_FALSE(ui(0).pauseMenuShown) << "the touch button closes it as the key does";
+  EXPECT_TRUE(ui(0).crosshairShown);
+  EXPECT_EQ(board(0).State, zt_UIScoreboard::RoomMenuState::Hidde);
+  EXPECT_FALSE(board(0).menuBarsShown);
+
+  On(0, [&] { ui(0).SpectatorMode(true); });
+  Tap(0, menu(0).PauseMenuKey);
+  EXPECT_FALSE(ui(0).pauseMenuShown) << "not while spectating";
+  EXPECT_TRUE(On(0, [] { return zt_CursorState::Current().visible; })) << "releasing Escape while spectating shows the pointer";
+}
+
+TEST_F(InMatchInterfaceTest, TheHudShowsFromEachSpawnToItsDeathAndTheSuicideButtonClosesTheMenu) {
+  StartMatch(1, {.parts = WholeMatchWithLobby()});
+  EXPECT_FALSE(ui(0).playerHudEnabled) << "no HUD before the first spawn";
+  On(0, [&] { menu(0).JoinTeam(1); });
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0); }, 15.0));
+  EXPECT_TRUE(ui(0).playerHudEnabled);
+  sim.RunFor(6.0);  // past the spawn protection
+  On(0, [&] { menu(0).OnPause(); });
+  ASSERT_TRUE(ui(0).pauseMenuShown);
+  On(0, [&] { ui(0).Suicide(); });
+  EXPECT_FALSE(ui(0).pauseMenuShown);
+  EXPECT_TRUE(On(0, [] { return zt_CursorState::Current().visible; }));
+  ASSERT_TRUE(sim.RunUntil([&] { return !Alive(0); }, 3.0));
+  EXPECT_FALSE(ui(0).playerHudEnabled) << "the HUD goes with the character";
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0); }, 15.0));
+  EXPECT_TRUE(ui(0).playerHudEnabled);
+  EXPECT_EQ(On(0, [] { return zt_GameManager::statics().SuicideCount; }), 1);
+}
+
+// What a fresh read of the store gives is what the options show: nothing stored out of range.
+void ExpectSameSettings(const zt_PlayerSettings& a, const zt_PlayerSettings& b, const char* what) {
+  auto fields = [](const zt_PlayerSettings& x) {
+    return std::tuple{x.m_currentQuality, x.m_stropic, x.m_volume, x.BackgroundVolume, x.m_sensitive, x.AimSensitivity, x.m_WeaponFov,
+                      x.FrameRate, x.imh, x.imv, x.MuteVoice, x.PushToTalk, x.AutoFire};
+  };
+  EXPECT_TRUE(fields(a) == fields(b)) << what;
+}
+
+TEST_F(InMatchInterfaceTest, EachInMatchOptionIsStoredAtOnceInRangeAndTakesEffect) {
+  StartMatch(1, {.tweak = [](zt_GameData&) {
+                   // Left by an older build: garbage and values out of range.
+                   auto& prefs = platform::Device::Current().prefs();
+                   prefs.SetFloat(SettingsKeys::Sensitivity, std::numeric_limits<float>::quiet_NaN());
+                   prefs.SetInt(SettingsKeys::WeaponFov, 500);
+                   prefs.SetInt(SettingsKeys::Quality, 4);
+                 },
+                 .parts = WholeMatchWithLobby()});
+  On(0, [&] { menu(0).JoinTeam(1); });
+  ASSERT_TRUE(sim.RunUntil([&] { return Alive(0); }, 15.0));
+  auto& prefs = device(0).prefs();
+  zt_InMatchOptions& options = *On(0, [] { return zt_InMatchOptions::Instance(); });
+  const zt_LookSettings& look = *On(0, [] { return &zt_LookSettings::Current(); });
+  const zt_EngineSettings& engine = *On(0, [] { return &zt_EngineSettings::Current(); });
+  EXPECT_FLOAT_EQ(look.m_sensitive, 5.0f) << "the character turns with the default, not with the stored garbage";
+  EXPECT_EQ(look.WeaponCameraFog, zt_SettingsRanges::kMaxWeaponFov);
+  EXPECT_EQ(options.settings.m_currentQuality, 4);
+  EXPECT_EQ(engine.qualityLevel, 4);
+  EXPECT_TRUE(options.MotionBlur) << "motion blur is on in the match with nothing stored";
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  using namespace zt_SettingsRanges;
+  struct Case {
+    const char* what;
+    std::function<void(zt_InMatchOptions&)> change;
+    std::function<bool()> holds;
+  };
+  const Case cases[] = {
+      {"volume", [](auto& o) { o.ChangeVolume(0.25f); }, [&] { return prefs.GetFloat(SettingsKeys::Volume) == 0.25f && engine.masterVolume == 0.25f; }},
+      {"volume above 1", [](auto& o) { o.ChangeVolume(7.0f); }, [&] { return prefs.GetFloat(SettingsKeys::Volume) == 1.0f; }},
+      {"volume not a number", [&](auto& o) { o.ChangeVolume(nan); }, [&] { return prefs.GetFloat(SettingsKeys::Volume) == 1.0f; }},
+      {"background below 0", [](auto& o) { o.OnBackgroundVolume(-1.0f); },
+       [&] { return prefs.GetFloat(SettingsKeys::BackVolume) == 0.0f && engine.maxBackgroundVolume == 0.0f; }},
+      {"sensitivity too high", [](auto& o) { o.ChangeSensitivity(1000.0f); },
+       [&] { return prefs.GetFloat(SettingsKeys::Sensitivity) == kMaxSensitivity && look.m_sensitive == kMaxSensitivity; }},
+      {"aim sensitivity", [](auto& o) { o.ChangeAimSensitivity(3.5f); },
+       [&] { return prefs.GetFloat(SettingsKeys::SensitivityAim) == 3.5f && look.SensitivityAim == 3.5f; }},
+      {"aim sensitivity zero", [](auto& o) { o.ChangeAimSensitivity(0.0f); }, [&] { return prefs.GetFloat(SettingsKeys::SensitivityAim) == kMinSensitivity; }},
+      {"field of view rounded down", [](auto& o) { o.ChangeWeaponFov(71.9f); },
+       [&] { return prefs.GetInt(SettingsKeys::WeaponFov) == 71 && look.WeaponCameraFog == 71; }},
+      {"field of view too narrow", [](auto& o) { o.ChangeWeaponFov(1.0f); }, [&] { return prefs.GetInt(SettingsKeys::WeaponFov) == kMinWeaponFov; }},
+      {"quality out of range", [](auto& o) { o.OnChangeQuality(99); },
+       [&] { return prefs.GetInt(SettingsKeys::Quality) == kQualityCount - 1 && engine.qualityLevel == kQualityCount - 1; }},
+      {"filtering off", [](auto& o) { o.OnChangeAniso(0); }, [&] { return prefs.GetInt(SettingsKeys::Aniso) == 0 && !engine.anisotropicOn; }},
+      {"filtering negative", [](auto& o) { o.OnChangeAniso(-4); }, [&] { return prefs.GetInt(SettingsKeys::Aniso) == 0; }},
+      {"frame rate", [](auto& o) { o.OnChangeFrameRate(true); }, [&] { return prefs.GetInt(SettingsKeys::FrameRate) == 1 && engine.frameRateShown; }},
+      {"invert vertical", [](auto& o) { o.OnChangeIMV(true); }, [&] { return prefs.GetInt(SettingsKeys::Imv) == 1 && look.imv; }},
+      {"invert horizontal", [](auto& o) { o.OnChangeIMH(true); }, [&] { return prefs.GetInt(SettingsKeys::Imh) == 1 && look.imh; }},
+      {"mute voice", [](auto& o) { o.OnChangeMuteVoice(true); }, [&] { return prefs.GetInt(SettingsKeys::MuteVoice) == 1; }},
+      {"push to talk", [](auto& o) { o.OnChangePushToTalk(true); }, [&] { return prefs.GetInt(SettingsKeys::PushToTalk) == 1; }},
+      {"auto fire", [](auto& o) { o.OnChangeAutoFire(true); },
+       [&] { return prefs.GetInt(SettingsKeys::AutoFire) == 1 && On(0, [] { return zt_GameData::Instance()->AutoWeaponFire; }); }},
+      {"motion blur off", [](auto& o) { o.OnChangeMotionBlur(false); }, [&] { return prefs.GetInt(SettingsKeys::MotionBlur, 1) == 0 && !engine.motionBlur; }},
+  };
+  for (const Case& c : cases) {
+    prefs.DeleteAll();
+    On(0, [&] {
+      options.LoadPrefs();
+      c.change(options);
+    });
+    EXPECT_TRUE(c.holds()) << c.what;
+    ExpectSameSettings(On(0, [] { return LoadPlayerSettings(); }), options.settings, c.what);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "match/game_data.h"
 #include "match/ui_references.h"
@@ -144,6 +146,35 @@ TEST_F(LookSettingsTest, EachChangeIsStoredAtOnceUnderItsKey) {
   EXPECT_FLOAT_EQ(reloaded.m_sensitive, 4.f);
   EXPECT_TRUE(reloaded.imv);
   EXPECT_FALSE(reloaded.imh);
+}
+
+TEST_F(LookSettingsTest, StoredValuesOutOfRangeOrGarbageAreBroughtIntoRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(platform::PrefsStore&)> store;
+    std::function<bool(const zt_LookSettings&)> holds;
+  };
+  const Case cases[] = {
+      {"sensitivity not a number", [&](auto& p) { p.SetFloat("quor.settings.sensitivity", nan); }, [](const auto& s) { return s.m_sensitive == 5.f; }},
+      {"sensitivity too high", [](auto& p) { p.SetFloat("quor.settings.sensitivity", 1e6f); }, [](const auto& s) { return s.m_sensitive == 20.f; }},
+      {"aim sensitivity negative", [](auto& p) { p.SetFloat("quor.settings.sensitivity.aim", -3.f); }, [](const auto& s) { return s.SensitivityAim == 0.1f; }},
+      {"field of view too wide", [](auto& p) { p.SetInt("quor.weapon.fov", 500); }, [](const auto& s) { return s.WeaponCameraFog == 90; }},
+      {"field of view negative", [](auto& p) { p.SetInt("quor.weapon.fov", -60); }, [](const auto& s) { return s.WeaponCameraFog == 40; }},
+      {"in range kept", [](auto& p) { p.SetFloat("quor.settings.sensitivity", 7.25f); }, [](const auto& s) { return s.m_sensitive == 7.25f; }},
+  };
+  for (const Case& c : cases) {
+    device.prefs().DeleteAll();
+    c.store(device.prefs());
+    zt_LookSettings s;
+    s.Load(device.prefs(), DefaultSettingsData{});
+    EXPECT_TRUE(c.holds(s)) << c.what;
+  }
+  zt_LookSettings s;
+  s.SetSensitivity(device.prefs(), nan);
+  EXPECT_FLOAT_EQ(device.prefs().GetFloat("quor.settings.sensitivity"), 2.f) << "a setter keeps the value it had";
+  s.SetWeaponFov(device.prefs(), 64.99f);
+  EXPECT_EQ(device.prefs().GetInt("quor.weapon.fov"), 64);
 }
 
 // The desktop road: the mouse turns the view only while the game holds the cursor.
