@@ -377,7 +377,7 @@ void zt_WaitingRoomUI::AddRowObject(zt_WaitingPlayerUI& row, const platform::net
   if (!panel) return;
   platform::Scene& scene = panel->scene();
   platform::GameObject& object = scene.CreateObject("WaitingPlayer" + std::to_string(row.actorNumber), &panel->transform());
-  auto& button = scene.CreateObject("AddFriendButton", &object.transform()).AddComponent<platform::ui::Button>();
+  auto& button = scene.CreateObject("AddFriend", &object.transform()).AddComponent<platform::ui::Button>();
   auto& pro = object.AddComponent<zt_WaitingPlayerUIPro>();
   pro.AddFriendButton = button.gameObject();
   // Friends are known by the name they play under, without the clan prefix.

@@ -29,7 +29,7 @@ struct zt_WaitingPlayerUI {
   int actorNumber = 0;
   int level = 0;
   // The row's scene object under the player list panel, with the add-friend button
-  // (zt_WaitingPlayerUIPro); none when the screen has no panel.
+  // "AddFriend" (zt_WaitingPlayerUIPro); none when the screen has no panel.
   platform::Ref<platform::GameObject> rowObject;
 };
 

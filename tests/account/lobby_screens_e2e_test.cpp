@@ -175,7 +175,7 @@ TEST_F(LobbyScreensTest, AWaitingRoomRowOffersToAddThatPlayerAsAFriend) {
   // A rebuilt row shows its button from its first frame on.
   auto button = [&](int actor) -> platform::GameObject* {
     const zt_WaitingPlayerUI* r = waiting->Row(actor);
-    platform::Transform* t = r && r->rowObject ? r->rowObject->transform().Find("AddFriendButton") : nullptr;
+    platform::Transform* t = r && r->rowObject ? r->rowObject->transform().Find("AddFriend") : nullptr;
     return t ? &t->gameObject() : nullptr;
   };
   ASSERT_TRUE(Pump([&] { return button(bobActor) && button(bobActor)->activeSelf(); })) << "bob's row on alice's phone";
