@@ -91,10 +91,10 @@ AccountStore::CreateResult AccountStore::Create(const Account& account, bool uni
 }
 
 std::optional<Account> AccountStore::FindWhere(std::string_view where, const std::function<void(Statement&)>& bind) {
-  std::lock_guard lock(mutex_);
+  DatabaseRead read(db_);
   std::string sql = "SELECT ";
   sql.append(kAccountColumns).append(" FROM accounts WHERE ").append(where);
-  Statement find(db_, sql);
+  Statement find(read, sql);
   bind(find);
   if (!find.Step()) return std::nullopt;
   return ReadAccount(find);
@@ -262,20 +262,25 @@ void AccountStore::CreateSession(std::string_view token_digest, std::int64_t acc
 
 std::optional<Session> AccountStore::UseSession(std::string_view token_digest, std::int64_t now,
                                                 std::int64_t lifetime, std::int64_t max_age) {
-  std::lock_guard lock(mutex_);
-  db_.SetDurability(Database::Durability::Normal);
-  // A banned account's sessions end with the ban; the test here also covers a database
-  // changed by hand.
-  Statement find(db_,
-                 "SELECT s.account_id, s.created_at, s.last_used_at, s.play_credited FROM sessions s "
-                 "JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = ?1 AND a.status <> ?2");
-  if (!find.BindBlob(1, token_digest).Bind(2, static_cast<std::int64_t>(protocol::AccountStatus::Banned)).Step()) {
-    return std::nullopt;
+  Session session;
+  {
+    // Looked up on a reader: a request's session check does not wait behind other writes.
+    DatabaseRead read(db_);
+    // A banned account's sessions end with the ban; the test here also covers a database
+    // changed by hand.
+    Statement find(read,
+                   "SELECT s.account_id, s.created_at, s.last_used_at, s.play_credited FROM sessions s "
+                   "JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = ?1 AND a.status <> ?2");
+    if (!find.BindBlob(1, token_digest).Bind(2, static_cast<std::int64_t>(protocol::AccountStatus::Banned)).Step()) {
+      return std::nullopt;
+    }
+    session = Session{find.Int(0), find.Int(1), find.Int(2), find.Int(3)};
   }
-  Session session{find.Int(0), find.Int(1), find.Int(2), find.Int(3)};
   if (now - session.last_used_at > lifetime || now - session.created_at > max_age) return std::nullopt;
   // Times are whole seconds: a session used again within its second has nothing to write.
   if (session.last_used_at != now) {
+    std::lock_guard lock(mutex_);
+    db_.SetDurability(Database::Durability::Normal);
     Statement touch(db_, "UPDATE sessions SET last_used_at = ?1 WHERE token_hash = ?2");
     touch.Bind(1, now).BindBlob(2, token_digest).Run();
   }
@@ -284,8 +289,8 @@ std::optional<Session> AccountStore::UseSession(std::string_view token_digest, s
 }
 
 int AccountStore::SessionCount(std::int64_t account_id) {
-  std::lock_guard lock(mutex_);
-  Statement count(db_, "SELECT COUNT(*) FROM sessions WHERE account_id = ?1");
+  DatabaseRead read(db_);
+  Statement count(read, "SELECT COUNT(*) FROM sessions WHERE account_id = ?1");
   return count.Bind(1, account_id).Step() ? static_cast<int>(count.Int(0)) : 0;
 }
 
@@ -386,14 +391,14 @@ bool AccountStore::ResetPassword(std::int64_t account_id, std::string_view key_d
 }
 
 bool AccountStore::IsBanned(std::string_view login) {
-  std::lock_guard lock(mutex_);
-  Statement find(db_, "SELECT status FROM accounts WHERE login = ?1");
+  DatabaseRead read(db_);
+  Statement find(read, "SELECT status FROM accounts WHERE login = ?1");
   return find.Bind(1, login).Step() && find.Int(0) == static_cast<std::int64_t>(protocol::AccountStatus::Banned);
 }
 
 std::vector<BanEntry> AccountStore::BanList() {
-  std::lock_guard lock(mutex_);
-  Statement list(db_,
+  DatabaseRead read(db_);
+  Statement list(read,
                  "SELECT a.login, COALESCE(b.reason, ''), COALESCE(b.ip, a.ip), COALESCE(b.banned_by, '') "
                  "FROM accounts a LEFT JOIN bans b ON b.account_id = a.id WHERE a.status = ?1 ORDER BY a.id");
   list.Bind(1, static_cast<std::int64_t>(protocol::AccountStatus::Banned));
@@ -403,15 +408,15 @@ std::vector<BanEntry> AccountStore::BanList() {
 }
 
 bool AccountStore::SignInLocked(std::string_view login, std::string_view address, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  Statement find(db_,
+  DatabaseRead read(db_);
+  Statement find(read,
                  "SELECT 1 FROM sign_in_locks WHERE address = ?2 AND login IN (?1, '') AND locked_until > ?3");
   return find.Bind(1, login).Bind(2, address).Bind(3, now).Step();
 }
 
 std::int64_t AccountStore::CountRateEvents(std::string_view key, std::int64_t since) {
-  std::lock_guard lock(mutex_);
-  Statement count(db_, "SELECT COUNT(*) FROM rate_events WHERE rate_key = ?1 AND happened_at > ?2");
+  DatabaseRead read(db_);
+  Statement count(read, "SELECT COUNT(*) FROM rate_events WHERE rate_key = ?1 AND happened_at > ?2");
   return count.Bind(1, key).Bind(2, since).Step() ? count.Int(0) : 0;
 }
 
@@ -427,8 +432,8 @@ void AccountStore::RecordRateEvent(std::string_view key, std::int64_t now, std::
 }
 
 bool AccountStore::AddressLocked(std::string_view address, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  Statement find(db_, "SELECT 1 FROM sign_in_locks WHERE address = ?1 AND login = '' AND locked_until > ?2");
+  DatabaseRead read(db_);
+  Statement find(read, "SELECT 1 FROM sign_in_locks WHERE address = ?1 AND login = '' AND locked_until > ?2");
   return find.Bind(1, address).Bind(2, now).Step();
 }
 

@@ -117,8 +117,10 @@ struct PlayTimeOutcome {
   std::int64_t total = 0;
 };
 
-// Every read and write of the account database. One connection serialised by a mutex: writes in
-// SQLite are serialised anyway, and each operation is a handful of indexed statements.
+// Every read and write of the account database. Writes go through one connection, serialised by
+// a mutex: writes in SQLite are serialised anyway, and each is a handful of indexed statements.
+// Look-ups that decide no write (an account, a session, a count of events) run on the
+// database's reading connections, beside the writes.
 class AccountStore {
  public:
   explicit AccountStore(Database& db) : db_(db) {}

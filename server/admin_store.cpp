@@ -70,8 +70,8 @@ void AccountStore::ChangeStatus(std::int64_t account_id, protocol::AccountStatus
 }
 
 std::optional<BanEntry> AccountStore::BanOf(std::int64_t account_id) {
-  std::lock_guard lock(mutex_);
-  Statement find(db_,
+  DatabaseRead read(db_);
+  Statement find(read,
                  "SELECT a.login, COALESCE(b.reason, ''), COALESCE(b.ip, a.ip), COALESCE(b.banned_by, '') "
                  "FROM accounts a LEFT JOIN bans b ON b.account_id = a.id WHERE a.id = ?1 AND a.status = ?2");
   if (!find.Bind(1, account_id).Bind(2, kBannedStatus).Step()) return std::nullopt;
@@ -79,8 +79,8 @@ std::optional<BanEntry> AccountStore::BanOf(std::int64_t account_id) {
 }
 
 std::vector<StaffAction> AccountStore::StaffActions() {
-  std::lock_guard lock(mutex_);
-  Statement list(db_,
+  DatabaseRead read(db_);
+  Statement list(read,
                  "SELECT staff_id, staff_nick, action, target_id, detail, created_at FROM staff_actions ORDER BY id");
   std::vector<StaffAction> actions;
   while (list.Step()) {
@@ -90,9 +90,9 @@ std::vector<StaffAction> AccountStore::StaffActions() {
 }
 
 ServiceFigures AccountStore::Figures(std::int64_t recent_since) {
-  std::lock_guard lock(mutex_);
+  DatabaseRead read(db_);
   ServiceFigures figures;
-  Statement totals(db_,
+  Statement totals(read,
                    "SELECT COUNT(*), COALESCE(SUM(play_time), 0), "
                    "COALESCE(SUM(CASE WHEN status = ?1 THEN 1 ELSE 0 END), 0) FROM accounts");
   if (totals.Bind(1, kBannedStatus).Step()) {
@@ -100,14 +100,14 @@ ServiceFigures AccountStore::Figures(std::int64_t recent_since) {
     figures.play_time = totals.Int(1);
     figures.banned = totals.Int(2);
   }
-  Statement recent(db_, "SELECT COUNT(DISTINCT account_id) FROM sessions WHERE last_used_at >= ?1");
+  Statement recent(read, "SELECT COUNT(DISTINCT account_id) FROM sessions WHERE last_used_at >= ?1");
   if (recent.Bind(1, recent_since).Step()) figures.recent_players = recent.Int(0);
   return figures;
 }
 
 std::vector<RankedPlayer> AccountStore::Ranking(std::int64_t top) {
-  std::lock_guard lock(mutex_);
-  Statement list(db_,
+  DatabaseRead read(db_);
+  Statement list(read,
                  "SELECT nick, kills, deaths, score, status FROM accounts WHERE status <> ?1 "
                  "ORDER BY score DESC, id ASC LIMIT ?2");
   list.Bind(1, kBannedStatus).Bind(2, top);

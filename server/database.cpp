@@ -7,10 +7,30 @@
 #include <array>
 #include <chrono>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace server {
+
+// One connection, SQLite or PostgreSQL, with the compiled statements kept for it by their text.
+struct DatabaseLink {
+  ~DatabaseLink() {
+    for (auto& [text, statements] : kept) {
+      for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+    }
+    if (!owned) return;
+    if (lite != nullptr) sqlite3_close(lite);
+    if (pg != nullptr) PQfinish(pg);
+  }
+  sqlite3* lite = nullptr;
+  pg_conn* pg = nullptr;
+  bool owned = false;  // the Database closes its own connection itself
+  int pg_changes = 0;
+  std::mutex kept_mutex;
+  std::map<std::string, std::vector<sqlite3_stmt*>, std::less<>> kept;
+};
 
 namespace {
 
@@ -215,21 +235,74 @@ int HexDigit(char c) {
 // A key no other program uses, for the lock that lets one server at a time migrate.
 constexpr long long kMigrationLock = 0x7a74616363;
 
+// The service's statements are a fixed set of texts; the bounds only keep a caller that builds
+// texts from values from growing the cache without end.
+constexpr std::size_t kMaxKeptTexts = 512;
+constexpr std::size_t kMaxKeptPerText = 4;
+
+// About 24 MB and 80 MB of log at the page size of 4 KB: restarts hold the writers for a flush,
+// so they are kept rare, and below the length at which a request checkpoints itself.
+constexpr int kRestartLogFrames = 6144;
+constexpr int kRequestCheckpointFrames = 20000;
+
+// SQLite's own busy handler sleeps 1, 2, 5, 10 ms and more between tries, which turns a lock
+// held for a millisecond into a wait of eight. Locks here are held for a commit or the end of a
+// checkpoint: tried again every 0.1 ms for the first 2 ms, then every millisecond, up to
+// the milliseconds `limit` stands for (see WaitLimit).
+int WaitBriefly(void* limit, int tries) {
+  constexpr int kQuickTries = 20;
+  const int waited_ms = tries < kQuickTries ? 0 : 2 + (tries - kQuickTries);
+  if (waited_ms >= reinterpret_cast<std::intptr_t>(limit)) return 0;
+  std::this_thread::sleep_for(tries < kQuickTries ? std::chrono::microseconds(100) : std::chrono::milliseconds(1));
+  return 1;
+}
+void* WaitLimit(std::intptr_t milliseconds) { return reinterpret_cast<void*>(milliseconds); }
+constexpr std::intptr_t kRequestLockWaitMs = 5000;
+constexpr std::intptr_t kCheckpointLockWaitMs = 1000;
+
+// "PostgreSQL database NAME on HOST:PORT": the address may hold a password, this never does.
+std::string PostgresName(pg_conn* pg) {
+  return "PostgreSQL database " + std::string(PQdb(pg) != nullptr ? PQdb(pg) : "") + " on " +
+         std::string(PQhost(pg) != nullptr ? PQhost(pg) : "") + ":" +
+         std::string(PQport(pg) != nullptr ? PQport(pg) : "");
+}
+
 }  // namespace
 
-Statement::Statement(Database& db, std::string_view sql) {
-  if (!db.Postgres()) {
-    db_ = db.Handle();
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
-      Fail("prepare");
-    }
+Statement::Statement(Database& db, std::string_view sql) { Open(*db.main_, sql); }
+
+Statement::Statement(const DatabaseRead& read, std::string_view sql) { Open(*read.link_, sql); }
+
+void Statement::Open(DatabaseLink& link, std::string_view sql) {
+  link_ = &link;
+  if (link.pg != nullptr) {
+    pg_ = &link;
+    std::size_t count = 0;
+    pg_sql_ = PostgresParameters(sql, count);
+    pg_values_.resize(count);
+    pg_binary_.assign(count, 0);
     return;
   }
-  pg_ = &db;
-  std::size_t count = 0;
-  pg_sql_ = PostgresParameters(sql, count);
-  pg_values_.resize(count);
-  pg_binary_.assign(count, 0);
+  db_ = link.lite;
+  {
+    std::lock_guard lock(link.kept_mutex);
+    auto it = link.kept.find(sql);
+    if (it == link.kept.end() && link.kept.size() < kMaxKeptTexts) {
+      it = link.kept.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+    }
+    if (it != link.kept.end()) {
+      kept_ = &it->second;
+      if (!kept_->empty()) {
+        stmt_ = kept_->back();
+        kept_->pop_back();
+        return;
+      }
+    }
+  }
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), kept_ != nullptr ? SQLITE_PREPARE_PERSISTENT : 0,
+                         &stmt_, nullptr) != SQLITE_OK) {
+    Fail("prepare");
+  }
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
@@ -239,12 +312,22 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
 }
 
 Statement::~Statement() {
+  if (stmt_ != nullptr && kept_ != nullptr) {
+    // Reset, it holds no lock and no read of the database: it waits for its next use.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    std::lock_guard lock(link_->kept_mutex);
+    if (kept_->size() < kMaxKeptPerText) {
+      kept_->push_back(stmt_);
+      stmt_ = nullptr;
+    }
+  }
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
   if (pg_result_ != nullptr) PQclear(pg_result_);
 }
 
 void Statement::Fail(std::string_view what) const {
-  const char* message = pg_ != nullptr ? PQerrorMessage(pg_->PgHandle()) : sqlite3_errmsg(db_);
+  const char* message = pg_ != nullptr ? PQerrorMessage(pg_->pg) : sqlite3_errmsg(db_);
   throw DatabaseError(std::string("database ") + std::string(what) + " failed: " + message);
 }
 
@@ -297,7 +380,7 @@ bool Statement::Step() {
         values.push_back(value ? value->data() : nullptr);
         lengths.push_back(value ? static_cast<int>(value->size()) : 0);
       }
-      pg_result_ = PQexecParams(pg_->PgHandle(), pg_sql_.c_str(), static_cast<int>(values.size()), nullptr,
+      pg_result_ = PQexecParams(pg_->pg, pg_sql_.c_str(), static_cast<int>(values.size()), nullptr,
                                 values.data(), lengths.data(), pg_binary_.data(), 0);
       const ExecStatusType status = PQresultStatus(pg_result_);
       if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -305,7 +388,7 @@ bool Statement::Step() {
         throw DatabaseError("database step failed: " + message);
       }
       const char* changed = PQcmdTuples(pg_result_);
-      pg_->pg_changes_ = changed != nullptr && *changed != '\0' ? std::atoi(changed) : 0;
+      pg_->pg_changes = changed != nullptr && *changed != '\0' ? std::atoi(changed) : 0;
     }
     ++pg_row_;
     return pg_row_ < PQntuples(pg_result_);
@@ -366,20 +449,21 @@ Database::Database(const std::filesystem::path& target) : file_(target) {
 void Database::OpenPostgres() {
   pg_ = PQconnectdb(file_.c_str());
   // The address may hold a password: messages name the database without it.
-  const std::string name = "PostgreSQL database " + std::string(PQdb(pg_) != nullptr ? PQdb(pg_) : "") + " on " +
-                           std::string(PQhost(pg_) != nullptr ? PQhost(pg_) : "") + ":" +
-                           std::string(PQport(pg_) != nullptr ? PQport(pg_) : "");
+  const std::string name = PostgresName(pg_);
   if (PQstatus(pg_) != CONNECTION_OK) {
     const std::string message = PQerrorMessage(pg_);
     PQfinish(pg_);
     pg_ = nullptr;
     throw DatabaseError("cannot open " + name + ": " + message);
   }
+  main_ = std::make_unique<DatabaseLink>();
+  main_->pg = pg_;
   try {
     Exec("SET client_min_messages = warning");
     Migrate();
     RequireWritable();
   } catch (const DatabaseError& e) {
+    main_.reset();
     PQfinish(pg_);
     pg_ = nullptr;
     throw DatabaseError(name + ": " + e.what());
@@ -395,20 +479,24 @@ void Database::OpenSqlite() {
     sqlite3_close(db_);
     throw DatabaseError("cannot open database " + file.string() + ": " + message);
   }
+  main_ = std::make_unique<DatabaseLink>();
+  main_->lite = db_;
   try {
     // A file the process may not write is opened for reading without a word.
     if (sqlite3_db_readonly(db_, "main") == 1) throw DatabaseError("the file cannot be written (read-only)");
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, WaitBriefly, WaitLimit(kRequestLockWaitMs));
     Exec("PRAGMA foreign_keys = ON");
     Exec("PRAGMA journal_mode = WAL");
     SetDurability(Durability::Full);
     Migrate();
     RequireWritable();
-    // The log is copied into the file by the checkpointer; a request does it only when the log
-    // has grown far beyond what the checkpointer lets it grow to (about 80 MB).
-    Exec("PRAGMA wal_autocheckpoint = 20000");
+    // The log is copied into the file by the checkpointer, woken by a commit that finds the log
+    // long; a request does it only when the log has grown far beyond what the checkpointer lets
+    // it grow to (about 80 MB).
     StartCheckpointer();
+    sqlite3_wal_hook(db_, &Database::OnCommit, this);
   } catch (const DatabaseError& e) {
+    main_.reset();
     sqlite3_close(db_);
     throw DatabaseError("database " + file.string() + ": " + e.what());
   }
@@ -421,7 +509,7 @@ void Database::StartCheckpointer() {
     sqlite3_close(own);
     throw DatabaseError("cannot open a second connection for checkpoints: " + message);
   }
-  sqlite3_busy_timeout(own, 1000);
+  sqlite3_busy_handler(own, WaitBriefly, WaitLimit(kCheckpointLockWaitMs));
   // What a checkpoint copies into the file reaches the disk before the log may be reused.
   sqlite3_exec(own, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
   checkpointer_ = std::thread([this, own] {
@@ -431,11 +519,29 @@ void Database::StartCheckpointer() {
       if (stopping_) break;
       lock.unlock();
       // Passive: copies what no reader still needs, never waits for or blocks a writer.
-      sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      int log_frames = 0;
+      sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_frames, nullptr);
+      // A writer starts the log over only when it finds all of it copied, which a steady stream
+      // of writes never lets a passive checkpoint achieve: the log would grow to the request's
+      // own checkpoint limit, and every page looked up in it would cost more on the way. Past a
+      // bound the log is restarted, which holds the writers for the copy of the frames written
+      // since the passive one and a flush.
+      if (log_frames > kRestartLogFrames) {
+        sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      }
       lock.lock();
     }
     sqlite3_close(own);
   });
+}
+
+int Database::OnCommit(void* self, sqlite3* db, const char*, int log_frames) {
+  if (log_frames >= kRequestCheckpointFrames) {
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (log_frames >= kRestartLogFrames) {
+    static_cast<Database*>(self)->checkpoint_wake_.notify_one();
+  }
+  return SQLITE_OK;
 }
 
 void Database::StopCheckpointer() {
@@ -448,8 +554,72 @@ void Database::StopCheckpointer() {
   checkpointer_.join();
 }
 
+std::unique_ptr<DatabaseLink> Database::OpenReader() {
+  auto link = std::make_unique<DatabaseLink>();
+  link->owned = true;
+  if (pg_ != nullptr) {
+    link->pg = PQconnectdb(file_.c_str());
+    if (PQstatus(link->pg) != CONNECTION_OK) {
+      throw DatabaseError("cannot open a connection for reads to " + PostgresName(link->pg) + ": " +
+                          PQerrorMessage(link->pg));
+    }
+    PQclear(PQexec(link->pg, "SET default_transaction_read_only = on"));
+    return link;
+  }
+  if (sqlite3_open_v2(file_.c_str(), &link->lite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    throw DatabaseError("cannot open a connection for reads to " + file_.string() + ": " +
+                        (link->lite != nullptr ? sqlite3_errmsg(link->lite) : "out of memory"));
+  }
+  sqlite3_busy_handler(link->lite, WaitBriefly, WaitLimit(kRequestLockWaitMs));
+  sqlite3_exec(link->lite, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+  return link;
+}
+
+DatabaseRead::DatabaseRead(Database& db) : db_(db), link_(nullptr) {
+  std::unique_lock lock(db.readers_mutex_);
+  while (db.free_readers_.empty()) {
+    if (db.readers_.size() + static_cast<std::size_t>(db.opening_readers_) < Database::kReaders) {
+      ++db.opening_readers_;
+      lock.unlock();
+      std::unique_ptr<DatabaseLink> fresh;
+      try {
+        fresh = db.OpenReader();
+      } catch (...) {
+        lock.lock();
+        --db.opening_readers_;
+        db.reader_free_.notify_one();
+        throw;
+      }
+      lock.lock();
+      --db.opening_readers_;
+      link_ = fresh.get();
+      db.readers_.push_back(std::move(fresh));
+      return;
+    }
+    db.reader_free_.wait(lock);
+  }
+  link_ = db.free_readers_.back();
+  db.free_readers_.pop_back();
+  lock.unlock();
+  // A PostgreSQL server restarted since: the connection is made again rather than failing each read.
+  if (link_->pg != nullptr && PQstatus(link_->pg) == CONNECTION_BAD) {
+    PQreset(link_->pg);
+    PQclear(PQexec(link_->pg, "SET default_transaction_read_only = on"));
+  }
+}
+
+DatabaseRead::~DatabaseRead() {
+  {
+    std::lock_guard lock(db_.readers_mutex_);
+    db_.free_readers_.push_back(link_);
+  }
+  db_.reader_free_.notify_one();
+}
+
 Database::~Database() {
   StopCheckpointer();
+  readers_.clear();
+  main_.reset();
   if (pg_ != nullptr) PQfinish(pg_);
   if (db_ != nullptr) sqlite3_close(db_);
 }
@@ -481,7 +651,7 @@ int Database::SchemaVersion() {
   return version.Step() ? static_cast<int>(version.Int(0)) : 0;
 }
 
-int Database::Changes() const { return pg_ != nullptr ? pg_changes_ : sqlite3_changes(db_); }
+int Database::Changes() const { return pg_ != nullptr ? main_->pg_changes : sqlite3_changes(db_); }
 
 void Database::SetDurability(Durability level) {
   // A PostgreSQL commit is on disk when it returns (synchronous_commit is on by default).

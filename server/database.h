@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -24,13 +25,20 @@ class DatabaseError : public std::runtime_error {
 };
 
 class Database;
+struct DatabaseLink;
+class DatabaseRead;
 
 // One prepared statement; values are always bound, never spliced into the SQL text. The SQL is
 // written with SQLite's numbered parameters (?1, ?2 ...); on PostgreSQL they become $1, $2 ...
-// and a parameter left unbound is NULL.
+// and a parameter left unbound is NULL. On a Database's connections SQLite keeps the compiled
+// statement for the next use of the same text: compiling cost more than running.
 class Statement {
  public:
+  // On the connection that writes.
   Statement(Database& db, std::string_view sql);
+  // On the reading connection `read` holds.
+  Statement(const DatabaseRead& read, std::string_view sql);
+  // On a bare SQLite connection, compiled for this use only.
   Statement(sqlite3* db, std::string_view sql);
   ~Statement();
   Statement(const Statement&) = delete;
@@ -48,12 +56,16 @@ class Statement {
   std::string Blob(int column) const;
 
  private:
+  void Open(DatabaseLink& link, std::string_view sql);
   [[noreturn]] void Fail(std::string_view what) const;
   void BindPg(int index, std::string value, bool binary);
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  // The kept statements of its text, where this one goes back when done; null: not kept.
+  std::vector<sqlite3_stmt*>* kept_ = nullptr;
+  DatabaseLink* link_ = nullptr;
   // PostgreSQL: the parameters as text (or bytes), sent when the statement first steps.
-  Database* pg_ = nullptr;
+  DatabaseLink* pg_ = nullptr;
   std::string pg_sql_;
   std::vector<std::optional<std::string>> pg_values_;
   std::vector<int> pg_binary_;
@@ -81,6 +93,8 @@ class Database {
   std::string_view Sql(std::string_view sqlite, std::string_view postgres) const { return Postgres() ? postgres : sqlite; }
   sqlite3* Handle() const { return db_; }  // null on PostgreSQL
   pg_conn* PgHandle() const { return pg_; }
+  // Connections for reads, besides the one that writes; opened as they are first needed.
+  static constexpr int kReaders = 8;
   const std::filesystem::path& File() const { return file_; }
   void Exec(std::string_view sql);
   int SchemaVersion();
@@ -109,6 +123,7 @@ class Database {
 
  private:
   friend class Statement;
+  friend class DatabaseRead;
   void OpenSqlite();
   void OpenPostgres();
   void Migrate();
@@ -118,15 +133,41 @@ class Database {
   // request waits for a checkpoint's disk writes.
   void StartCheckpointer();
   void StopCheckpointer();
+  // Called by SQLite after each commit of the writing connection, with the length of the log.
+  static int OnCommit(void* self, sqlite3* db, const char* name, int log_frames);
   std::filesystem::path file_;
   std::thread checkpointer_;
   std::mutex checkpoint_mutex_;
   std::condition_variable checkpoint_wake_;
   bool stopping_ = false;
+  // Opens one more connection for reads.
+  std::unique_ptr<DatabaseLink> OpenReader();
+  std::unique_ptr<DatabaseLink> main_;
   sqlite3* db_ = nullptr;
   pg_conn* pg_ = nullptr;
-  int pg_changes_ = 0;
   std::optional<Durability> durability_;
+  std::mutex readers_mutex_;
+  std::condition_variable reader_free_;
+  std::vector<std::unique_ptr<DatabaseLink>> readers_;
+  std::vector<DatabaseLink*> free_readers_;
+  int opening_readers_ = 0;
+};
+
+// A connection for reads that need no transaction, held while it lives: statements on it see
+// the last commit of any connection. Readers do not wait for the connection that writes (nor
+// for its lock in the stores), so look-ups go on while a write is on its way to the disk. It
+// must not be used for a read that decides a write: that one belongs in the write's transaction.
+class DatabaseRead {
+ public:
+  explicit DatabaseRead(Database& db);
+  ~DatabaseRead();
+  DatabaseRead(const DatabaseRead&) = delete;
+  DatabaseRead& operator=(const DatabaseRead&) = delete;
+
+ private:
+  friend class Statement;
+  Database& db_;
+  DatabaseLink* link_;
 };
 
 }  // namespace server

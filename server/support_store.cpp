@@ -26,8 +26,8 @@ std::optional<std::int64_t> AccountStore::OpenTicket(std::int64_t account_id, st
 }
 
 std::optional<Ticket> AccountStore::OpenTicketOf(std::int64_t account_id) {
-  std::lock_guard lock(mutex_);
-  Statement find(db_,
+  DatabaseRead read(db_);
+  Statement find(read,
                  "SELECT t.id, t.account_id, a.nick, t.title, t.message, t.reply FROM tickets t "
                  "JOIN accounts a ON a.id = t.account_id WHERE t.account_id = ?1 AND t.closed_at IS NULL "
                  "ORDER BY t.id DESC LIMIT 1");
@@ -36,8 +36,8 @@ std::optional<Ticket> AccountStore::OpenTicketOf(std::int64_t account_id) {
 }
 
 std::vector<Ticket> AccountStore::UnansweredTickets() {
-  std::lock_guard lock(mutex_);
-  Statement list(db_,
+  DatabaseRead read(db_);
+  Statement list(read,
                  "SELECT t.id, t.account_id, a.nick, t.title, t.message, t.reply FROM tickets t "
                  "JOIN accounts a ON a.id = t.account_id WHERE t.closed_at IS NULL AND t.answered_at IS NULL "
                  "ORDER BY t.id");

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <future>
+#include <tuple>
+
 namespace server::testing {
 namespace {
 
@@ -59,6 +62,27 @@ TEST(DatabaseTest, WritesReachTheFileWithoutARequestCheckpointing) {
     kills = killsInFileAlone();
   }
   EXPECT_EQ(kills, 300);
+}
+
+// A steady stream of writes never leaves the log wholly copied, which is when SQLite itself
+// starts it over: the checkpointer restarts it, so that it stays small however long the stream.
+TEST(DatabaseTest, LogStaysSmallUnderWritesThatNeverPause) {
+  TempFolder folder;
+  const auto file = folder.Path() / "busy.db";
+  Database db(file);
+  AccountStore store(db);
+  Account a;
+  a.login = "alice";
+  a.nick = "AliceNick";
+  a.password_hash = "x";
+  ASSERT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
+  const std::int64_t id = store.FindByLogin("alice")->id;
+  // Each save writes two pages (the row and the ranking index): about 100 MB of log unless it
+  // is started over, and 80 MB when only a request's own checkpoint starts it over.
+  for (int i = 1; i <= 12'000; ++i) store.SetStatistics(id, i, 0, i);
+  const auto log_bytes = std::filesystem::file_size(file.string() + "-wal");
+  EXPECT_LT(log_bytes, 64U << 20) << "the log holds " << (log_bytes >> 20) << " MB";
+  EXPECT_EQ(store.FindById(id)->kills, 12'000);
 }
 
 TEST(DatabaseTest, OlderSchemaIsMigratedAndKeepsItsAccounts) {
@@ -166,6 +190,89 @@ TEST(AccountStoreTest, StoredTokensAreNotTheTokens) {
   ASSERT_TRUE(raw.Step());
   EXPECT_NE(raw.Blob(0), token);
   EXPECT_EQ(raw.Blob(0), TokenDigest(token));
+}
+
+// The store on the test's database: PostgreSQL when the tests run on one, an SQLite file otherwise.
+class StoreReadsTest : public ::testing::Test {
+ protected:
+  StoreReadsTest()
+      : db_(PostgresServerUrl().empty() ? (folder_.Path() / "reads.db").string() : NewPostgresDatabase()),
+        store_(db_) {}
+
+  std::int64_t NewAccount(const std::string& login) {
+    Account a;
+    a.login = login;
+    a.nick = login + "Nick";
+    a.password_hash = "h";
+    EXPECT_EQ(store_.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }),
+              AccountStore::CreateResult::Created);
+    return store_.FindByLogin(login)->id;
+  }
+
+  TempFolder folder_;
+  Database db_;
+  AccountStore store_;
+};
+
+// A session check or an account look-up does not queue behind a write on its way to the disk,
+// and sees only what is committed.
+TEST_F(StoreReadsTest, LookUpsGoOnWhileAWriteIsUnderWayAndSeeOnlyCommits) {
+  const std::int64_t alice = NewAccount("alice");
+  store_.CreateSession(TokenDigest("alice's"), alice, 100);
+  Gate gate;
+  gate.Close();
+  Account bob;
+  bob.login = "bob";
+  bob.nick = "BobNick";
+  bob.password_hash = "h";
+  // Bob's registration holds the writer inside its transaction until the gate opens.
+  std::thread writer([&] {
+    store_.Create(bob, false, 0, std::nullopt, [&](std::int64_t) {
+      gate.Pass();
+      return true;
+    });
+  });
+  ASSERT_TRUE(gate.WaitForWaiting(1));
+  auto reads = std::async(std::launch::async, [&] {
+    // Used within its second: the check writes nothing, so it needs no writer.
+    return std::make_tuple(store_.FindByLogin("alice").has_value(), store_.FindByLogin("bob").has_value(),
+                           store_.UseSession(TokenDigest("alice's"), 100, 60).has_value());
+  });
+  const bool answered = reads.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  gate.Open();
+  writer.join();
+  ASSERT_TRUE(answered) << "the look-ups waited for the write";
+  const auto [found_alice, found_bob, session] = reads.get();
+  EXPECT_TRUE(found_alice);
+  EXPECT_FALSE(found_bob) << "bob's account was not committed yet";
+  EXPECT_TRUE(session);
+  EXPECT_TRUE(store_.FindByLogin("bob")) << "and is seen once it is";
+}
+
+// Statements are kept for the next use of their text: each use starts from nothing.
+TEST_F(StoreReadsTest, KeptStatementsForgetTheirLastUse) {
+  const std::int64_t alice = NewAccount("alice");
+  NewAccount("bob");
+  constexpr std::string_view kCount = "SELECT COUNT(*) FROM accounts WHERE login = ?1";
+  {
+    Statement count(db_, kCount);
+    ASSERT_TRUE(count.Bind(1, "alice").Step());
+    EXPECT_EQ(count.Int(0), 1);
+  }
+  {
+    Statement count(db_, kCount);
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Int(0), 0) << "an unbound value is NULL, not the last use's";
+  }
+  {
+    // Left with rows still to read: a reader that kept its view would not see the save below.
+    DatabaseRead read(db_);
+    Statement rows(read, "SELECT login FROM accounts ORDER BY id");
+    ASSERT_TRUE(rows.Step());
+  }
+  store_.SetStatistics(alice, 7, 0, 0);
+  EXPECT_EQ(store_.FindByLogin("alice")->kills, 7);
+  EXPECT_EQ(store_.FindById(alice)->kills, 7);
 }
 
 }  // namespace
