@@ -4,7 +4,9 @@
 
 #include "account/admin_scenes.h"
 #include "account/database_utils.h"
+#include "account/friend_list.h"
 #include "account/login_pro.h"
+#include "account/ranking.h"
 #include "account/support.h"
 #include "account/user_database.h"
 #include "account/user_profile.h"
@@ -257,4 +259,9 @@ zt_UserProfile& BuildUserProfileWindow(platform::Scene& scene, platform::Transfo
   profile.SuccessWindow = success;
   success.SetActive(false);
   return profile;
+}
+
+void AddAccountLobbyScreens(platform::Scene& scene) {
+  BuildFriendPanel(scene);
+  BuildRankingWindow(scene);
 }

@@ -20,3 +20,6 @@ void BuildLoginScene(platform::Scene& scene);
 
 // The profile window with its labels, inputs and buttons, under `parent`.
 zt_UserProfile& BuildUserProfileWindow(platform::Scene& scene, platform::Transform* parent = nullptr);
+
+// What the account gives the lobby scene: the friend panel and the ranking window.
+void AddAccountLobbyScreens(platform::Scene& scene);

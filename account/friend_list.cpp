@@ -35,6 +35,13 @@ bool IsFriendName(const std::string& name) {
   return !name.empty() && protocol::IsAllowedName(name) && protocol::CharacterCount(name) <= 32;
 }
 
+std::vector<std::string> UserIds(const std::vector<platform::net::FriendInfo>& list) {
+  std::vector<std::string> ids;
+  ids.reserve(list.size());
+  for (const auto& status : list) ids.push_back(status.userId);
+  return ids;
+}
+
 std::vector<std::string> SplitLine(const std::string& line) {
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -166,11 +173,19 @@ void zt_FriendList::UpdateList() {
 }
 
 void zt_FriendList::OnFriendListUpdate(const std::vector<platform::net::FriendInfo>& list) {
-  const std::size_t previous = FriendList.size();
+  // The service answers one look-up at a time, so the answer after an add or a remove is often
+  // the one asked before it: about a list that is no longer ours. Shown, it would make the panel
+  // settle on the old rows (a swap of one name for another keeps the count, and nothing would
+  // rebuild again); it is dropped and the current list asked for at once.
+  if (UserIds(list) != Friends) {
+    UpdateList();
+    return;
+  }
+  const bool rebuild = UserIds(FriendList) != Friends || WaitForEvent;
   FriendList = list;
-  UpdateList();
-  const bool rebuild = list.size() != previous || WaitForEvent;
   WaitForEvent = false;
+  // No look-up from here: the next one comes with the refresh a second later, rather than one
+  // per round trip for as long as the player stays in the lobby.
   if (auto* ui = FriendUI.get()) ui->UpdateFriendList(rebuild);
 }
 
@@ -397,7 +412,12 @@ void zt_WaitingPlayerUIPro::Start() {
 }
 
 void zt_WaitingPlayerUIPro::AddFriend() {
-  if (zt_FriendList* list = zt_FriendList::Instance()) list->AddFriend(PlayerNickName);
+  zt_FriendList* list = zt_FriendList::Instance();
+  if (!list) return;
+  list->AddFriend(PlayerNickName);
+  // A friend now: the button would only add the same name again.
+  if (list->haveThisPlayerAsFriend(PlayerNickName))
+    if (auto* button = AddFriendButton.get()) button->SetActive(false);
 }
 
 zt_FriendListUI& BuildFriendPanel(platform::Scene& scene, platform::Transform* parent) {

@@ -119,3 +119,14 @@ void zt_RankingPro::Clean() {
     if (auto* r = row.get()) r->scene().Destroy(*r);
   currentList.clear();
 }
+
+zt_RankingPro& BuildRankingWindow(platform::Scene& scene, platform::Transform* parent) {
+  platform::GameObject& root = scene.CreateObject("Ranking", parent);
+  zt_RankingPro& ranking = root.AddComponent<zt_RankingPro>();
+  ranking.RankingPanel = scene.CreateObject("RankingPanel", &root.transform());
+  platform::Ref<zt_RankingPro> ref(ranking);
+  scene.CreateObject("RankingRefreshButton", &root.transform()).AddComponent<platform::ui::Button>().onClick.Add([ref] {
+    if (auto* r = ref.get()) r->Refresh();
+  });
+  return ranking;
+}

@@ -56,3 +56,7 @@ class zt_RankingPro : public platform::Component {
  private:
   void Request();
 };
+
+// The ranking window with its rows' panel and refresh button ("RankingRefreshButton"), under
+// `parent`. It asks the service when it starts.
+zt_RankingPro& BuildRankingWindow(platform::Scene& scene, platform::Transform* parent = nullptr);

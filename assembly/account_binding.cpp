@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "account/user_database.h"
+#include "lobby/lobby.h"
 #include "match/account_link.h"
 #include "platform/core/device.h"
 
@@ -50,8 +51,15 @@ class DataBaseAccount final : public zt_IAccountLink {
   }
 };
 
+class SignInFirst final : public zt_ILobbyEntry {
+ public:
+  bool MayEnter() override { return zt_DataBase::RequireService(); }
+};
+
 }  // namespace
 
 void Bind(platform::Device& device) { device.Bind<zt_IAccountLink>(std::make_shared<DataBaseAccount>()); }
+
+void BindLobbyEntry(platform::Device& device) { device.Bind<zt_ILobbyEntry>(std::make_shared<SignInFirst>()); }
 
 }  // namespace zt_AccountBinding

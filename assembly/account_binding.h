@@ -9,5 +9,8 @@ class Device;
 namespace zt_AccountBinding {
 
 void Bind(platform::Device& device);
+// The lobby's entry: a player without the user-data service (one who skipped the sign-in scene; a
+// guest has the service) is sent to "Login" when the service settings force the sign-in.
+void BindLobbyEntry(platform::Device& device);
 
 }  // namespace zt_AccountBinding

@@ -81,9 +81,10 @@ class CharacterContent final : public zt_ICharacterContributor {
 //  4. the bindings between the subsystems (the economy's: class loadouts at spawn, the
 //     customiser on the guns);
 //  5. the main menu scene (the lobby, or the bare menu without it; where the sign-in and every
-//     match lead) with the economy's screens, the private rooms' guard, and the device's own joins,
-//     leaves and statistics. This creates the device's relay of room notifications, so it comes last: listeners
-//     added after it hear each notice after the relay's own.
+//     match lead) with the economy's screens and, in the lobby, the account's, the private rooms'
+//     guard, and the device's own joins, leaves and statistics. This creates the device's relay of
+//     room notifications, so it comes last: listeners added after it hear each notice after the
+//     relay's own.
 // The order in which components update within a frame (input, movement, action, resolution,
 // replication) is written with the frame in platform/core/device.cpp.
 void Assemble(platform::Device& device, const Contents& contents) {
@@ -118,10 +119,19 @@ void Assemble(platform::Device& device, const Contents& contents) {
   if (contents.bots) zt_BotBindings::BindToMatch(device);
   if (contents.bots && contents.combat) zt_BotBindings::BindToCombat(device);
   if (contents.account) zt_AccountBinding::Bind(device);
+  if (contents.account && contents.lobby) zt_AccountBinding::BindLobbyEntry(device);
   if (contents.economy) zt_EconomyContent::Install(device);
 
+  // The account's screens (the friend panel, the ranking) need the lobby's connection; the
+  // economy's (the shop ...) go into the bare menu too.
+  const bool accountScreens = contents.account && contents.lobby;
   std::function<void(platform::Scene&)> screens;
-  if (contents.economy) screens = [](platform::Scene& scene) { zt_EconomyContent::AddLobbyScreens(scene); };
+  if (contents.economy || accountScreens) {
+    screens = [economy = contents.economy, accountScreens](platform::Scene& scene) {
+      if (economy) zt_EconomyContent::AddLobbyScreens(scene);
+      if (accountScreens) AddAccountLobbyScreens(scene);
+    };
+  }
   if (contents.lobby) {
     zt_LobbyContent::InstallLobby(device, device.Run([] { return zt_RoomFlow::MainMenuScene(); }), std::move(screens));
   } else if (contents.match || contents.account) {

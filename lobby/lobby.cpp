@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lobby/lobby_chat.h"
 #include "lobby/lobby_ui.h"
 #include "lobby/room_password.h"
 #include "lobby/waiting_room.h"
@@ -82,9 +83,23 @@ zt_Lobby* zt_Lobby::Instance() {
 
 zt_LobbyUI* zt_Lobby::ui() const { return zt_LobbyUI::Instance(); }
 
+void zt_Lobby::ConnectChat() {
+  zt_GameData* data = zt_GameData::Instance();
+  auto* chat = Chat.get();
+  if (data && data->UseLobbyChat && chat && !chat->isConnected()) chat->Connect(data->GameVersion);
+}
+
+void zt_Lobby::DisconnectChat() {
+  if (auto* chat = Chat.get()) chat->Disconnect();
+}
+
 void zt_Lobby::Awake() {
   zt_NetworkHelper::Awake();
   platform::Device::Current().State<LobbyStatics>().instance = platform::Ref<zt_Lobby>(this);
+  if (auto* entry = platform::Bound<zt_ILobbyEntry>(); entry && !entry->MayEnter()) {
+    toSignIn_ = true;
+    return;
+  }
   auto& relay = zt_NetworkCallbacks::Instance();
   std::vector<std::function<void()>> unsubscribe;
   unsubscribe.push_back(Subscribe(relay.onConnectedToMaster, [this] { OnConnectedToMaster(); }));
@@ -96,6 +111,7 @@ void zt_Lobby::Awake() {
   unsubscribe.push_back(Subscribe(relay.onJoinRoomFailed, [this](platform::net::ErrorCode c, const std::string& m) { OnJoinFailed(c, m); }));
   unsubscribe.push_back(Subscribe(relay.onJoinRandomFailed, [this](platform::net::ErrorCode c, const std::string& m) { OnRandomFailed(c, m); }));
   unsubscribers_ = std::move(unsubscribe);
+  Chat = gameObject().GetComponent<zt_LobbyChat>();
   if (auto* c = client()) c->SetQueuePaused(false);
   if (zt_GameData* data = zt_GameData::Instance()) {
     GameModes.clear();
@@ -109,6 +125,7 @@ void zt_Lobby::Awake() {
 }
 
 void zt_Lobby::Start() {
+  if (toSignIn_) return;
   if (auto* u = ui()) {
     u->LoadSettings();
     u->FullSetUp();
@@ -274,6 +291,7 @@ void zt_Lobby::ChangeServerCloud(int id) {
 }
 
 void zt_Lobby::Disconect() {
+  DisconnectChat();
   if (auto* c = client(); c && c->IsConnected()) c->Disconnect();
 }
 
@@ -295,6 +313,7 @@ void zt_Lobby::OnJoinedLobby() {
       if (auto* lu = ui()) lu->loadingShown = false;
     }, kLoadingHideDelay);
   }
+  ConnectChat();
   if (hostName.empty()) hostName = GenerateRoomName();
   if (auto* u = ui()) u->roomNameField = hostName;
   if (c && !c->InRoom()) c->SetLocalPlayerProperties(Table{{PropertiesKeys::TeamKey, Value(ToString(Team::None))}});
@@ -418,6 +437,7 @@ void zt_Lobby::CreateRoom() {
     if (u) u->statusText = "The room password is longer than " + std::to_string(zt_RoomPassword::kMaxLength) + " characters.";
     return;
   }
+  DisconnectChat();
   if (auto* c = client()) c->SetNickname(playerName);
   if (hostName.empty()) hostName = GenerateRoomName();
   justCreatedRoomName = hostName;
@@ -464,6 +484,7 @@ void zt_Lobby::CreateRoomImmediately(const std::string& sceneName) {
   p.Set(RoomPassword, Value(std::string()));
   p.Set(WithBotsKey, Value(true));
   for (const char* key : LobbyVisible) options.lobbyProperties.emplace_back(key);
+  DisconnectChat();
   options.maxPlayers = 6;
   options.publishUserId = true;
   if (hostName.empty()) hostName = GenerateRoomName();
@@ -581,6 +602,7 @@ void zt_Lobby::CreateRandomRoom() {
   for (const char* key : LobbyVisible) options.lobbyProperties.emplace_back(key);
   options.maxPlayers = size;
   options.publishUserId = false;
+  DisconnectChat();
   pendingCreate_ = options;
   createRetries = 0;
   SendCreate();
@@ -670,6 +692,8 @@ void zt_Lobby::OnJoinFailed(platform::net::ErrorCode, const std::string& message
 
 void zt_Lobby::OnJoinedRoom() {
   device().log().Info("We have joined a room.");
+  // The waiting room or the map takes over: the lobby chat is for players still choosing a room.
+  DisconnectChat();
   checkingRoom.reset();
   createRetries = 0;
   zt_GameData* data = zt_GameData::Instance();
@@ -689,6 +713,7 @@ void zt_Lobby::MoveToMap() {
     }
     return;
   }
+  DisconnectChat();
   c->SetQueuePaused(true);
   device().LoadScene(map);
 }

@@ -12,8 +12,10 @@
 #include "match/game_data.h"
 #include "match/network_helper.h"
 #include "platform/core/multicast.h"
+#include "platform/core/object_ref.h"
 #include "platform/net/types.h"
 
+class zt_LobbyChat;
 class zt_LobbyUI;
 
 enum class LobbyState : int { PlayerName = 0, MainMenu = 1, Host = 2, Join = 3, Settings = 4, ChangeServer = 5, Quit = 6 };
@@ -37,6 +39,15 @@ inline constexpr const char* Region = "quor.lobby.region";
 inline constexpr const char* UserName = "quor.game.username";
 inline constexpr const char* RememberMe = "quor.game.rememberme";
 }  // namespace LobbyKeys
+
+// Asked before the lobby does anything else; bound by whoever assembles a device with the account
+// client. False when the player was sent elsewhere first (a player who skipped the sign-in scene,
+// when the settings force it): the lobby then stays idle until its scene goes.
+class zt_ILobbyEntry {
+ public:
+  virtual ~zt_ILobbyEntry() = default;
+  virtual bool MayEnter() = 0;
+};
 
 class zt_Lobby : public zt_NetworkHelper {
  public:
@@ -68,6 +79,8 @@ class zt_Lobby : public zt_NetworkHelper {
   bool FriendlyFire = false;
   bool WithBots = true;
   bool rememberMe = false;
+  // The lobby chat on the same object.
+  platform::Ref<zt_LobbyChat> Chat;
   std::string CachePlayerName;
   // The room whose password is being asked.
   std::optional<platform::net::RoomInfo> checkingRoom;
@@ -130,6 +143,9 @@ class zt_Lobby : public zt_NetworkHelper {
 
  private:
   zt_LobbyUI* ui() const;
+  // When the settings use the lobby chat and it is not connected yet.
+  void ConnectChat();
+  void DisconnectChat();
   void OnConnectedToMaster();
   void OnJoinedLobby();
   void OnDisconnected(platform::net::DisconnectCause cause);
@@ -147,4 +163,6 @@ class zt_Lobby : public zt_NetworkHelper {
 
   platform::net::RoomOptions pendingCreate_;
   std::vector<std::function<void()>> unsubscribers_;
+  // Sent to sign in first: the lobby does nothing else.
+  bool toSignIn_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "lobby/kick_votation.h"
 #include "lobby/lobby.h"
+#include "lobby/lobby_chat.h"
 #include "lobby/lobby_ui.h"
 #include "lobby/room_guard.h"
 #include "lobby/waiting_room.h"
@@ -27,10 +28,11 @@ void BuildLobbyScene(platform::Scene& scene) {
   // The screen first: the lobby wakes after it and fills it in.
   platform::GameObject& root = scene.CreateObject(kRootName);
   root.AddComponent<zt_LobbyUI>();
-  root.AddComponent<zt_WaitingRoomUI>();
+  root.AddComponent<zt_WaitingRoomUI>().PlayerListPanel = scene.CreateObject("PlayerListPanel", &root.transform());
   root.AddComponent<zt_WaitingRoomChat>();
   root.AddComponent<zt_WaitingRoomPro>();
   root.AddComponent<zt_WaitingRoom>();
+  root.AddComponent<zt_LobbyChat>();
   root.AddComponent<zt_Lobby>();
 }
 

@@ -19,7 +19,7 @@ inline constexpr const char* kRootName = "Lobby";
 // `screens` adds other subsystems' screens of the main menu (the shop ...) to the lobby scene.
 void InstallLobby(platform::Device& device, const std::string& sceneName,
                   std::function<void(platform::Scene&)> screens = {});
-// Builds the lobby scene: the lobby, its screen and the waiting room.
+// Builds the lobby scene: the lobby, its screen, its chat and the waiting room.
 void BuildLobbyScene(platform::Scene& scene);
 // Adds the vote, the idle kick and the ping kick to a map scene; the vote has a network view,
 // placed after every other scene view of the map.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "account/friend_list.h"
 #include "lobby/lobby.h"
+#include "lobby/lobby_chat.h"
 #include "lobby/lobby_messages.h"
 #include "lobby/lobby_ui.h"
 #include "match/account_link.h"
@@ -13,7 +15,9 @@
 #include "match/properties_keys.h"
 #include "match/text_case.h"
 #include "platform/core/device.h"
+#include "platform/core/game_object.h"
 #include "platform/core/scene.h"
+#include "platform/ui/widgets.h"
 #include "platform/replication/network_bridge.h"
 #include "platform/text/format_text.h"
 
@@ -359,11 +363,34 @@ void zt_WaitingRoomUI::Hide() {
   shown = false;
   leaveConfirmShown = false;
   loadingMapShown = false;
+  ClearRows();
+}
+
+void zt_WaitingRoomUI::ClearRows() {
+  for (auto& row : playerListCache)
+    if (auto* object = row.rowObject.get()) object->scene().Destroy(*object);
   playerListCache.clear();
 }
 
+void zt_WaitingRoomUI::AddRowObject(zt_WaitingPlayerUI& row, const platform::net::Player& player) {
+  platform::GameObject* panel = PlayerListPanel.get();
+  if (!panel) return;
+  platform::Scene& scene = panel->scene();
+  platform::GameObject& object = scene.CreateObject("WaitingPlayer" + std::to_string(row.actorNumber), &panel->transform());
+  auto& button = scene.CreateObject("AddFriend", &object.transform()).AddComponent<platform::ui::Button>();
+  auto& pro = object.AddComponent<zt_WaitingPlayerUIPro>();
+  pro.AddFriendButton = button.gameObject();
+  // Friends are known by the name they play under, without the clan prefix.
+  pro.PlayerNickName = player.NickName();
+  pro.IsLocalPlayer = player.IsLocal();
+  button.onClick.Add([ref = platform::Ref<zt_WaitingPlayerUIPro>(pro)] {
+    if (auto* p = ref.get()) p->AddFriend();
+  });
+  row.rowObject = object;
+}
+
 void zt_WaitingRoomUI::InstancePlayerList() {
-  playerListCache.clear();
+  ClearRows();
   auto* c = Client();
   if (!c || !c->InRoom()) return;
   zt_GameData* data = zt_GameData::Instance();
@@ -382,6 +409,7 @@ void zt_WaitingRoomUI::InstancePlayerList() {
     int total = 0;
     p.CustomProperties().Get(PropertiesKeys::TotalScore).TryGetInt(total);
     row.level = total;
+    AddRowObject(row, p);
     playerListCache.push_back(row);
   };
   const auto players = c->PlayerList();
@@ -538,7 +566,7 @@ void zt_WaitingRoomChat::SendMessage(std::string& field) {
   auto* c = Client();
   std::string text = zt_Lobby::NormalizeName(field);
   if (!c || !c->InRoom() || text.empty()) return;
-  if (text.size() > zt_WaitingChatEvent::kMaxChatLength) text.resize(zt_WaitingChatEvent::kMaxChatLength);
+  text = zt_LobbyChat::Cap(text, zt_WaitingChatEvent::kMaxChatLength);
   zt_NetworkFacade::Send(zt_WaitingChatEvent{text, c->Nickname()});
   field.clear();
 }

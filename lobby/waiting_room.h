@@ -10,6 +10,11 @@
 #include "match/match_enums.h"
 #include "match/network_facade.h"
 #include "match/network_helper.h"
+#include "platform/core/object_ref.h"
+
+namespace platform {
+class GameObject;
+}
 
 class zt_WaitingRoomUI;
 
@@ -23,6 +28,9 @@ struct zt_WaitingPlayerUI {
   bool ThisPlayer = false;
   int actorNumber = 0;
   int level = 0;
+  // The row's scene object under the player list panel, with the add-friend button
+  // "AddFriend" (zt_WaitingPlayerUIPro); none when the screen has no panel.
+  platform::Ref<platform::GameObject> rowObject;
 };
 
 class zt_WaitingRoom : public zt_NetworkHelper {
@@ -89,6 +97,8 @@ class zt_WaitingRoomUI : public platform::Component {
   std::string PlayerCountText;
   // Header 0 lists Team 1 (or everyone in a one-team mode), header 1 Team 2.
   std::vector<zt_WaitingPlayerUI> playerListCache;
+  // Parent of the rows' objects.
+  platform::Ref<platform::GameObject> PlayerListPanel;
   bool startButtonShown = false;
   bool startButtonUsable = false;
   bool readyButtonShown = false;
@@ -107,6 +117,10 @@ class zt_WaitingRoomUI : public platform::Component {
 
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  void ClearRows();
+  void AddRowObject(zt_WaitingPlayerUI& row, const platform::net::Player& player);
 };
 
 class zt_WaitingRoomChat : public platform::Component {

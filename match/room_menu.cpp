@@ -131,6 +131,10 @@ void zt_RoomMenu::OnUpdate() {
   if (!connected_) return;
   const platform::Input& input = platform::Input::Of(device());
   if (input.GetKeyDown(PauseMenuKey)) OnPause();
+  if (RotateCamera && !isPlaying && !SpectatorMode) {
+    const float degrees = device().time().deltaTime * CameraRotationSpeed;
+    transform().SetRotation(platform::AngleAxis(degrees, platform::kUp) * transform().rotation());
+  }
   if (isPlaying && input.GetKeyDown(ChangeClassKey)) {
     const zt_GameData* data = zt_GameData::Instance();
     auto* ui = zt_UIReferences::Instance();

@@ -28,6 +28,10 @@ class zt_RoomMenu : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   platform::KeyCode PauseMenuKey = platform::KeyCode::Escape;
   // Shows or hides the class buttons while playing.
   platform::KeyCode ChangeClassKey = platform::KeyCode::M;
+  // The menu object carries the room camera: it turns about the vertical axis while the player
+  // has not joined the match and is not spectating.
+  bool RotateCamera = true;
+  float CameraRotationSpeed = 5.f;  // degrees per second
 
   bool isPlaying = false;  // the local player has joined the match and plays
   bool showMenu = true;
@@ -66,8 +70,8 @@ class zt_RoomMenu : public zt_ManagedBehaviour, public zt_ManagedUpdate {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
-  // The pause key, the class buttons' key, and the pointer shown again when Escape is released
-  // while spectating.
+  // The pause key, the room camera's turn, the class buttons' key, and the pointer shown again
+  // when Escape is released while spectating.
   void OnUpdate() override;
 
  private:

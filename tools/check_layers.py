@@ -19,7 +19,7 @@ from pathlib import Path
 # names the only layers it may use; "*" may use everything. A layer may span several folders.
 PLATFORM = ["platform/" + name for name in (
     # The device owns the preference store, so storage sits under core.
-    "storage", "core", "text", "net", "replication", "web", "input", "presentation", "ui",
+    "storage", "core", "text", "net", "replication", "web", "chat", "input", "presentation", "ui",
     "physics", "nav", "sim", "ads")]
 SUBSYSTEMS = ["runtime", "match", "combat", "bots", "account", "clans", "economy", "lobby",
               "movement"]

@@ -109,6 +109,7 @@ Device& Simulation::AddDevice(const std::string& name, const std::function<void(
   } else {
     device.Install(std::make_unique<NetworkBridge>(device, service_));
   }
+  device.Install(std::make_unique<chat::ChatClient>(chat_));
   if (setup) device.Run([&] { setup(device); });
   return device;
 }
@@ -127,6 +128,7 @@ void Simulation::Step() {
   }
   service_.Advance(now_);
   TickDevices();
+  chat_.Exchange();
 }
 
 void Simulation::TickDevices() {

@@ -1,5 +1,5 @@
 #pragma once
-// A small world for tests and tools: one networking service and N devices advanced in lockstep with
+// A small world for tests and tools: one networking service, one chat service and N devices advanced in lockstep with
 // a fixed frame time. Every step moves the service clock first, then ticks each device in the order
 // they were added, so the same seed and the same script give the same run.
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chat/chat_service.h"
 #include "platform/core/device.h"
 #include "platform/net/client_link.h"
 #include "platform/net/service.h"
@@ -36,7 +37,7 @@ class Simulation {
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
-  // A new device with its network bridge installed; `setup` runs inside its scope (register
+  // A new device with its network bridge and chat client installed; `setup` runs inside its scope (register
   // templates and scenes, install services).
   Device& AddDevice(const std::string& name, const std::function<void(Device&)>& setup = {});
   // Removes a device at once, as a phone that is switched off: its connection just stops.
@@ -45,6 +46,7 @@ class Simulation {
   Device& device(std::size_t index) { return *devices_.at(index); }
   std::size_t deviceCount() const { return devices_.size(); }
   net::NetworkService& service() { return service_; }
+  chat::ChatService& chat() { return chat_; }
   net::NetworkClient& client(Device& device) { return NetworkBridge::Find(device)->client(); }
   double now() const { return now_; }
   std::int64_t frames() const { return frames_; }
@@ -68,6 +70,7 @@ class Simulation {
  private:
   SimulationOptions options_;
   net::NetworkService service_;
+  chat::ChatService chat_;
   std::vector<std::unique_ptr<Device>> devices_;
   double now_ = 0.0;
   std::int64_t frames_ = 0;

@@ -346,5 +346,77 @@ TEST_F(FriendsTest, AGuestKeepsItsListOnThePhoneUnderItsNick) {
   EXPECT_EQ(phone.prefs().GetString("SamLSFriendList"), "Null") << "the last one removed leaves the placeholder";
 }
 
+// Phones without the account service (their lists live in PrefsStore) on one networking service.
+class FriendPanelTest : public ::testing::Test {
+ protected:
+  FriendPanelTest() : sim_(platform::SimulationOptions{.seed = 3, .dataDir = DataDir()}) {}
+
+  // Connected as `nick` and in the lobby with the friend panel.
+  platform::Device& AddPhone(const std::string& nick) {
+    platform::Device& d = sim_.AddDevice(nick, [](platform::Device& device) {
+      device.scenes().Register("Lobby", [&device] { BuildFriendPanel(device.scene()); });
+    });
+    auto& client = sim_.client(d);
+    client.Connect({.gameVersion = "1.0", .region = "eu", .nickname = nick, .userId = nick});
+    EXPECT_TRUE(sim_.RunUntil([&] { return client.IsConnectedAndReady(); }, 5.0));
+    d.Run([&] { d.LoadSceneNow("Lobby"); });
+    client.JoinLobby();
+    EXPECT_TRUE(sim_.RunUntil([&] { return client.InLobby() && !List(d)->FriendList.empty(); }, 5.0));
+    return d;
+  }
+  static zt_FriendList* List(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendList>(true); }
+  static zt_FriendListUI* Panel(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendListUI>(true); }
+  static std::vector<std::string> Rows(platform::Device& d) {
+    std::vector<std::string> names;
+    for (const auto& row : Panel(d)->cacheFriendsInfo)
+      if (row) names.push_back(row->NameText->text() + " " + row->StatusText->text());
+    return names;
+  }
+
+  platform::Simulation sim_;
+};
+
+// The answer to the look-up asked before a change is about the old list: the panel must still
+// come to show the new one, whatever the order of the answers.
+TEST_F(FriendPanelTest, ThePanelFollowsEveryChangeOfTheList) {
+  platform::Device& phone = AddPhone("Sam");
+  AddPhone("Bob");
+  AddPhone("Cy");
+  struct Step {
+    std::function<void(zt_FriendList&)> change;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Step> steps{
+      {[](zt_FriendList& l) { l.AddFriend(std::string("Bob")); }, {"Bob [ONLINE]"}},  // the placeholder's place
+      {[](zt_FriendList& l) { l.AddFriend(std::string("Dee")); }, {"Bob [ONLINE]", "Dee [OFFLINE]"}},
+      {[](zt_FriendList& l) { l.RemoveFriend("Bob"); }, {"Dee [OFFLINE]"}},
+      {[](zt_FriendList& l) {  // one name for another in one frame: the count stays
+         l.RemoveFriend("Dee");
+         l.AddFriend(std::string("Cy"));
+       },
+       {"Cy [ONLINE]"}},
+      {[](zt_FriendList& l) { l.RemoveFriend("Cy"); }, {}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    phone.Run([&] { steps[i].change(*List(phone)); });
+    EXPECT_TRUE(sim_.RunUntil([&] { return Rows(phone) == steps[i].rows; }, 5.0))
+        << "step " << i << ": rows " << ::testing::PrintToString(Rows(phone));
+    // And it stays so: no late answer takes the rows back.
+    sim_.RunFor(2.0);
+    EXPECT_EQ(Rows(phone), steps[i].rows) << "step " << i;
+  }
+}
+
+TEST_F(FriendPanelTest, APhoneInTheLobbyAsksAboutItsFriendsOnceASecond) {
+  platform::Device& phone = AddPhone("Sam");
+  phone.Run([&] { List(phone)->AddFriend(std::string("Bob")); });
+  int answers = 0;
+  phone.Run([&] { zt_NetworkCallbacks::Instance().onFriendListUpdate.Add([&](const auto&) { ++answers; }); });
+  sim_.RunFor(10.0);
+  // One per refresh, and one more for the look-up the change was asked before.
+  EXPECT_GE(answers, 9);
+  EXPECT_LE(answers, 12) << "a look-up per round trip floods the service";
+}
+
 }  // namespace
 }  // namespace account_test

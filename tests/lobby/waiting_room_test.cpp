@@ -193,6 +193,14 @@ TEST_F(WaitingRoomTest, ChatShowsTheStampedSenderWithMarkupDefusedAndALengthCap)
   sim.RunFor(0.5);
   ASSERT_EQ(chat->lines.size(), 2u);
   EXPECT_NE(chat->lines[1].find("p1</color>: I am p0"), std::string::npos) << chat->lines[1];
+
+  // The cap falls inside a two-byte character: the character goes whole.
+  std::string accented = std::string(zt_WaitingChatEvent::kMaxChatLength - 1, 'a') + "\xC3\xA9";
+  On(1, [&] { zt_WaitingRoomChat::Instance()->SendMessage(accented); });
+  sim.RunFor(0.5);
+  ASSERT_EQ(chat->lines.size(), 3u);
+  const std::string tail = "</color>: " + std::string(zt_WaitingChatEvent::kMaxChatLength - 1, 'a');
+  EXPECT_TRUE(chat->lines[2].ends_with(tail)) << chat->lines[2];
 }
 
 TEST_F(WaitingRoomTest, AKickFromANonMasterIsIgnoredAndTheMastersKickNamesItsTarget) {
