@@ -42,7 +42,7 @@ TEST(Adverts, AFailingUnitFallsThroughToTheNextAndTheIndexReturnsToZero) {
   EXPECT_EQ(phone.ads->interstitialIndex, 0);
   EXPECT_TRUE(phone.ads->rewardedReady);
   EXPECT_EQ(phone.ads->rewardedAd->unitId, "r2");
-  EXPECT_TRUE(phone.device.log().Contains(platform::LogLevel::Error, "interstitial ad failed to load an ad with error : "));
+  EXPECT_TRUE(phone.device.log().Contains(platform::LogLevel::Warning, "interstitial ad failed to load an ad with error : "));
   EXPECT_TRUE(phone.device.log().Contains("Interstitial ad loaded with response : "));
 }
 
