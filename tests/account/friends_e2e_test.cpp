@@ -1,7 +1,7 @@
 // The lobby's friend list on phones that talk HTTP to the real account service and share one
 // networking service: stored friends, online state, joining a friend's room, and changes that
 // two devices or two late answers cannot lose.
-#include "account_fixture.h"
+#include "simulated_phones.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -82,19 +82,19 @@ class HoldingProxy {
   bool heldOne_ = false;
 };
 
-class FriendsTest : public AccountServerTest {
+class FriendsTest : public SimulatedPhonesTest {
  protected:
   void SetUp() override {
     AccountServerTest::SetUp();
     proxy_ = std::make_unique<HoldingProxy>(server_->Port());
-    sim_ = std::make_unique<platform::Simulation>(platform::SimulationOptions{.seed = 7, .dataDir = DataDir()});
+    StartSimulation(7);
     MakeAccount("alice");
     MakeAccount("bob");
   }
   void TearDown() override {
     sim_.reset();
     proxy_.reset();
-    AccountServerTest::TearDown();
+    SimulatedPhonesTest::TearDown();
   }
 
   platform::Device& AddPhone(const std::string& name) {
@@ -108,29 +108,7 @@ class FriendsTest : public AccountServerTest {
     return d;
   }
 
-  bool RunSim(const std::function<bool()>& condition, double seconds = 20.0) {
-    const double simStart = sim_->now();
-    const auto realStart = std::chrono::steady_clock::now();
-    while (!condition()) {
-      const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
-      if (sim_->now() - simStart > seconds && real > seconds) return false;
-      sim_->Step();
-      for (std::size_t i = 0; i < sim_->deviceCount(); ++i)
-        if (auto* web = platform::WebService::Find(sim_->device(i))) web->WaitAndPoll(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  bool Settle() {
-    return RunSim([this] {
-      for (std::size_t i = 0; i < sim_->deviceCount(); ++i)
-        if (auto* web = platform::WebService::Find(sim_->device(i)); web && web->InFlight() > 0) return false;
-      return true;
-    });
-  }
-
   static zt_DataBase* Db(platform::Device& d) { return d.Run([] { return zt_DataBase::Instance(); }); }
-  static zt_FriendList* List(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendList>(true); }
-  static zt_FriendListUI* Panel(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendListUI>(true); }
 
   // Signed in through the sign-in scene, connected as its nick, in the lobby with the panel.
   void SignInAndEnterLobby(platform::Device& d, const std::string& login) {
@@ -166,17 +144,7 @@ class FriendsTest : public AccountServerTest {
     d.Run([&] { d.scene().Find("AddFriendButton")->GetComponent<platform::ui::Button>()->Click(); });
   }
 
-  std::string StoredFriends(const std::string& login) {
-    httplib::Client client("127.0.0.1", server_->Port());
-    auto res = client.Post(protocol::ScriptPath(protocol::kScriptLogin).c_str(),
-                           protocol::EncodeForm(protocol::LoginForm(login, "secret1")), "application/x-www-form-urlencoded");
-    auto record = res ? protocol::ParseSignInReply(res->body) : std::nullopt;
-    EXPECT_TRUE(record);
-    return record ? record->friends : std::string();
-  }
-
   std::unique_ptr<HoldingProxy> proxy_;
-  std::unique_ptr<platform::Simulation> sim_;
 };
 
 TEST_F(FriendsTest, AFriendAddedOnOnePhoneIsThereAfterSigningInOnAnother) {
@@ -364,8 +332,6 @@ class FriendPanelTest : public ::testing::Test {
     EXPECT_TRUE(sim_.RunUntil([&] { return client.InLobby() && !List(d)->FriendList.empty(); }, 5.0));
     return d;
   }
-  static zt_FriendList* List(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendList>(true); }
-  static zt_FriendListUI* Panel(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendListUI>(true); }
   static std::vector<std::string> Rows(platform::Device& d) {
     std::vector<std::string> names;
     for (const auto& row : Panel(d)->cacheFriendsInfo)

@@ -1,7 +1,7 @@
 // The lobby scene of phones that signed in (or entered as guests) against the real account
 // service: its friend panel, its ranking window, the add-friend button on the waiting room's player
 // rows, and the way to the sign-in scene for a player who skipped it.
-#include "account_fixture.h"
+#include "simulated_phones.h"
 
 #include "account/friend_list.h"
 #include "account/ranking.h"
@@ -15,17 +15,13 @@
 namespace account_test {
 namespace {
 
-class LobbyScreensTest : public AccountServerTest {
+class LobbyScreensTest : public SimulatedPhonesTest {
  protected:
   void SetUp() override {
     AccountServerTest::SetUp();
-    sim_ = std::make_unique<platform::Simulation>(platform::SimulationOptions{.seed = 11, .dataDir = DataDir()});
+    StartSimulation(11);
     MakeAccount("alice", protocol::AccountStatus::NormalUser, "", 40);
     MakeAccount("bob", protocol::AccountStatus::Moderator, "", 90);
-  }
-  void TearDown() override {
-    sim_.reset();
-    AccountServerTest::TearDown();
   }
 
   platform::Device& AddPhone(const std::string& name) {
@@ -40,36 +36,6 @@ class LobbyScreensTest : public AccountServerTest {
     return d;
   }
 
-  bool Pump(const std::function<bool()>& condition, double seconds = 20.0) {
-    const double simStart = sim_->now();
-    const auto realStart = std::chrono::steady_clock::now();
-    while (!condition()) {
-      const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
-      if (sim_->now() - simStart > seconds && real > seconds) return false;
-      sim_->Step();
-      for (std::size_t i = 0; i < sim_->deviceCount(); ++i)
-        if (auto* web = platform::WebService::Find(sim_->device(i))) web->WaitAndPoll(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  void RunFor(double seconds) {
-    const double end = sim_->now() + seconds;
-    while (sim_->now() < end) {
-      sim_->Step();
-      for (std::size_t i = 0; i < sim_->deviceCount(); ++i)
-        if (auto* web = platform::WebService::Find(sim_->device(i))) web->WaitAndPoll(std::chrono::milliseconds(0));
-    }
-  }
-  bool Settle() {
-    return Pump([this] {
-      for (std::size_t i = 0; i < sim_->deviceCount(); ++i)
-        if (auto* web = platform::WebService::Find(sim_->device(i)); web && web->InFlight() > 0) return false;
-      return true;
-    });
-  }
-
-  static zt_FriendList* List(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendList>(true); }
-  static zt_FriendListUI* Panel(platform::Device& d) { return d.scene().FindObjectOfType<zt_FriendListUI>(true); }
   static zt_RankingPro* Ranking(platform::Device& d) { return d.scene().FindObjectOfType<zt_RankingPro>(true); }
   static zt_LobbyUI* Screen(platform::Device& d) { return d.Run([] { return zt_LobbyUI::Instance(); }); }
   static void Click(platform::Device& d, platform::GameObject& object) {
@@ -87,17 +53,17 @@ class LobbyScreensTest : public AccountServerTest {
   void OpenLogin(platform::Device& d) {
     d.Run([&] { d.LoadSceneNow("Login"); });
     zt_LoginPro* form = d.scene().FindObjectOfType<zt_LoginPro>(true);
-    ASSERT_TRUE(Pump([&] { return form->isHandshakeDone() && !form->Ban->CheckingBanUI->activeSelf(); }));
+    ASSERT_TRUE(RunSim([&] { return form->isHandshakeDone() && !form->Ban->CheckingBanUI->activeSelf(); }));
   }
   // Signed in through the sign-in scene and on to the lobby it leads to.
   void SignInAndContinue(platform::Device& d, const std::string& login) {
     OpenLogin(d);
     zt_LoginPro* form = d.scene().FindObjectOfType<zt_LoginPro>(true);
     d.Run([&] { form->Login(login, "secret1"); });
-    ASSERT_TRUE(Pump([&] { return !form->isRequesting; }));
-    ASSERT_TRUE(Pump([&] { return form->CurrentPanel() == 3; })) << form->LogText->text();
+    ASSERT_TRUE(RunSim([&] { return !form->isRequesting; }));
+    ASSERT_TRUE(RunSim([&] { return form->CurrentPanel() == 3; })) << form->LogText->text();
     Click(d, "ContinueButton");
-    ASSERT_TRUE(Pump([&] { return d.sceneName() == "MainMenu" && sim_->client(d).InLobby(); }));
+    ASSERT_TRUE(RunSim([&] { return d.sceneName() == "MainMenu" && sim_->client(d).InLobby(); }));
     ASSERT_TRUE(Settle());
   }
 
@@ -108,17 +74,6 @@ class LobbyScreensTest : public AccountServerTest {
         rows.push_back(row->RankText->text() + " " + row->PlayerNameText->text() + " " + row->ScoreText->text());
     return rows;
   }
-
-  std::string StoredFriends(const std::string& login) {
-    httplib::Client client("127.0.0.1", server_->Port());
-    auto res = client.Post(protocol::ScriptPath(protocol::kScriptLogin).c_str(),
-                           protocol::EncodeForm(protocol::LoginForm(login, "secret1")), "application/x-www-form-urlencoded");
-    auto record = res ? protocol::ParseSignInReply(res->body) : std::nullopt;
-    EXPECT_TRUE(record);
-    return record ? record->friends : std::string();
-  }
-
-  std::unique_ptr<platform::Simulation> sim_;
 };
 
 TEST_F(LobbyScreensTest, ASignedInPlayerHasTheFriendPanelAndTheRankingInTheLobby) {
@@ -127,7 +82,7 @@ TEST_F(LobbyScreensTest, ASignedInPlayerHasTheFriendPanelAndTheRankingInTheLobby
   EXPECT_EQ(sim_->client(phone).Nickname(), "aliceNick");
   ASSERT_NE(Panel(phone), nullptr);
   EXPECT_TRUE(Panel(phone)->Panel->activeSelf()) << "shown once the lobby is joined";
-  EXPECT_TRUE(Pump([&] { return Panel(phone)->FriendsCountText->text() == "0/1"; })) << "the placeholder's answer";
+  EXPECT_TRUE(RunSim([&] { return Panel(phone)->FriendsCountText->text() == "0/1"; })) << "the placeholder's answer";
   EXPECT_EQ(RankingRows(phone), (std::vector<std::string>{"1 bobNick [Moderator] 90", "2 aliceNick 40"}));
 
   auto* input = phone.scene().Find("AddFriendInput")->GetComponent<platform::ui::InputField>();
@@ -135,7 +90,7 @@ TEST_F(LobbyScreensTest, ASignedInPlayerHasTheFriendPanelAndTheRankingInTheLobby
   Click(phone, "AddFriendButton");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(StoredFriends("alice"), "bobNick");
-  ASSERT_TRUE(Pump([&] { return Panel(phone)->cacheFriendsInfo.size() == 1U; }));
+  ASSERT_TRUE(RunSim([&] { return Panel(phone)->cacheFriendsInfo.size() == 1U; }));
   EXPECT_EQ(Panel(phone)->cacheFriendsInfo.front()->StatusText->text(), "[OFFLINE]");
 
   MakeAccount("carol", protocol::AccountStatus::NormalUser, "", 60);
@@ -153,11 +108,11 @@ TEST_F(LobbyScreensTest, AWaitingRoomRowOffersToAddThatPlayerAsAFriend) {
     Screen(phone)->ChangeRoomName("Arena");
     Screen(phone)->CreateRoom();
   });
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(RunSim([&] {
     zt_WaitingRoomUI* ui = phone.Run([] { return zt_WaitingRoomUI::Instance(); });
     return ui && ui->shown;
   }));
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(RunSim([&] {
     zt_Lobby* l = tablet.Run([] { return zt_Lobby::Instance(); });
     return l && l->roomCache.count("Arena") > 0;
   }));
@@ -169,7 +124,7 @@ TEST_F(LobbyScreensTest, AWaitingRoomRowOffersToAddThatPlayerAsAFriend) {
   tablet.Run([&] { row.JoinRoom(); });
   zt_WaitingRoomUI* waiting = phone.Run([] { return zt_WaitingRoomUI::Instance(); });
   const int bobActor = [&] {
-    EXPECT_TRUE(Pump([&] { return sim_->client(tablet).InRoom() && waiting->playerListCache.size() == 2U; }));
+    EXPECT_TRUE(RunSim([&] { return sim_->client(tablet).InRoom() && waiting->playerListCache.size() == 2U; }));
     return sim_->client(tablet).LocalActorNumber();
   }();
   // A rebuilt row shows its button from its first frame on.
@@ -178,7 +133,7 @@ TEST_F(LobbyScreensTest, AWaitingRoomRowOffersToAddThatPlayerAsAFriend) {
     platform::Transform* t = r && r->rowObject ? r->rowObject->transform().Find("AddFriend") : nullptr;
     return t ? &t->gameObject() : nullptr;
   };
-  ASSERT_TRUE(Pump([&] { return button(bobActor) && button(bobActor)->activeSelf(); })) << "bob's row on alice's phone";
+  ASSERT_TRUE(RunSim([&] { return button(bobActor) && button(bobActor)->activeSelf(); })) << "bob's row on alice's phone";
   EXPECT_FALSE(button(sim_->client(phone).LocalActorNumber())->activeSelf()) << "alice's own row";
 
   Click(phone, *button(bobActor));
@@ -195,11 +150,11 @@ TEST_F(LobbyScreensTest, AGuestNamesItselfAndKeepsItsFriendsOnThePhone) {
   platform::Device& phone = AddPhone("phone");
   OpenLogin(phone);
   phone.Run([&] { phone.scene().FindObjectOfType<zt_LoginPro>(true)->PlayAsGuest(); });
-  ASSERT_TRUE(Pump([&] { return phone.sceneName() == "MainMenu" && Screen(phone) && Screen(phone)->currentWindow == "player name"; }))
+  ASSERT_TRUE(RunSim([&] { return phone.sceneName() == "MainMenu" && Screen(phone) && Screen(phone)->currentWindow == "player name"; }))
       << "a guest has no account name to play under";
   EXPECT_FALSE(sim_->client(phone).IsConnected());
   phone.Run([&] { Screen(phone)->EnterName("Sam"); });
-  ASSERT_TRUE(Pump([&] { return sim_->client(phone).InLobby(); }));
+  ASSERT_TRUE(RunSim([&] { return sim_->client(phone).InLobby(); }));
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Panel(phone)->Panel->activeSelf());
   EXPECT_EQ(RankingRows(phone).size(), 2U) << "the ranking is open to everyone";
@@ -215,7 +170,7 @@ TEST_F(LobbyScreensTest, AGuestNamesItselfAndKeepsItsFriendsOnThePhone) {
 TEST_F(LobbyScreensTest, ThePlayerWhoSkippedTheSignInIsSentThere) {
   platform::Device& phone = AddPhone("phone");
   phone.Run([&] { phone.LoadSceneNow("MainMenu"); });
-  ASSERT_TRUE(Pump([&] { return phone.sceneName() == "Login"; }, 2.0));
+  ASSERT_TRUE(RunSim([&] { return phone.sceneName() == "Login"; }, 2.0));
   RunFor(3.0);
   EXPECT_FALSE(sim_->client(phone).IsConnected()) << "the lobby did not connect on its way out";
 }
