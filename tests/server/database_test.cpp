@@ -25,6 +25,17 @@ TEST(DatabaseTest, NewFileGetsTheCurrentSchemaInWalMode) {
   EXPECT_EQ(JournalMode(db), "wal");
 }
 
+// The one account these tests write to; its id.
+std::int64_t MakeAlice(AccountStore& store) {
+  Account a;
+  a.login = "alice";
+  a.nick = "AliceNick";
+  a.password_hash = "x";
+  EXPECT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
+  const auto found = store.FindByLogin("alice");
+  return found ? found->id : -1;
+}
+
 // Requests never copy the log into the file themselves: a thread of the database does, so the
 // file alone (without its log) soon holds what was written.
 TEST(DatabaseTest, WritesReachTheFileWithoutARequestCheckpointing) {
@@ -32,12 +43,7 @@ TEST(DatabaseTest, WritesReachTheFileWithoutARequestCheckpointing) {
   const auto file = folder.Path() / "live.db";
   Database db(file);
   AccountStore store(db);
-  Account a;
-  a.login = "alice";
-  a.nick = "AliceNick";
-  a.password_hash = "x";
-  ASSERT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
-  const std::int64_t id = store.FindByLogin("alice")->id;
+  const std::int64_t id = MakeAlice(store);
   for (int i = 1; i <= 300; ++i) store.SetStatistics(id, i, 0, 0);
   auto killsInFileAlone = [&] {
     // A copy of the file without its log shows only what has been checkpointed.
@@ -71,12 +77,7 @@ TEST(DatabaseTest, LogStaysSmallUnderWritesThatNeverPause) {
   const auto file = folder.Path() / "busy.db";
   Database db(file);
   AccountStore store(db);
-  Account a;
-  a.login = "alice";
-  a.nick = "AliceNick";
-  a.password_hash = "x";
-  ASSERT_EQ(store.Create(a, false, 0, std::nullopt, [](std::int64_t) { return true; }), AccountStore::CreateResult::Created);
-  const std::int64_t id = store.FindByLogin("alice")->id;
+  const std::int64_t id = MakeAlice(store);
   // Each save writes two pages (the row and the ranking index): about 100 MB of log unless it
   // is started over, and 80 MB when only a request's own checkpoint starts it over.
   for (int i = 1; i <= 12'000; ++i) store.SetStatistics(id, i, 0, i);
