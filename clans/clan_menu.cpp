@@ -203,32 +203,25 @@ void zt_MemberListUI::Set(const zt_ClanInfo::ClanMember& info, zt_MyClan& mc) {
 }
 
 void zt_MemberListUI::Kick() {
-  zt_ClanManager* manager = zt_ClanManager::Instance();
-  if (!manager || !MyClan) return;
-  auto mc = MyClan;
-  auto member = Info;
-  manager->AskComfirmationFor([mc, member] {
-    if (zt_MyClan* c = mc.get()) c->KickMember(member, false);
-  });
+  ConfirmThen([](zt_MyClan& clan, const zt_ClanInfo::ClanMember& member) { clan.KickMember(member, false); });
 }
 
 void zt_MemberListUI::Ascend() {
-  zt_ClanManager* manager = zt_ClanManager::Instance();
-  if (!manager || !MyClan) return;
-  auto mc = MyClan;
-  auto member = Info;
-  manager->AskComfirmationFor([mc, member] {
-    if (zt_MyClan* c = mc.get()) c->ChangeMemberRole(member, true);
-  });
+  ConfirmThen([](zt_MyClan& clan, const zt_ClanInfo::ClanMember& member) { clan.ChangeMemberRole(member, true); });
 }
 
 void zt_MemberListUI::Desend() {
+  ConfirmThen([](zt_MyClan& clan, const zt_ClanInfo::ClanMember& member) { clan.ChangeMemberRole(member, false); });
+}
+
+// The row's member and clan are taken now: the row may be rebuilt before the player confirms.
+void zt_MemberListUI::ConfirmThen(void (*change)(zt_MyClan&, const zt_ClanInfo::ClanMember&)) {
   zt_ClanManager* manager = zt_ClanManager::Instance();
   if (!manager || !MyClan) return;
   auto mc = MyClan;
   auto member = Info;
-  manager->AskComfirmationFor([mc, member] {
-    if (zt_MyClan* c = mc.get()) c->ChangeMemberRole(member, false);
+  manager->AskComfirmationFor([mc, member, change] {
+    if (zt_MyClan* c = mc.get()) change(*c, member);
   });
 }
 

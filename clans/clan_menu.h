@@ -56,6 +56,10 @@ class zt_MemberListUI : public platform::Component {
   void Kick();
   void Ascend();
   void Desend();
+
+ private:
+  // Asks the player to confirm, then makes the change to this row's member.
+  void ConfirmThen(void (*change)(zt_MyClan&, const zt_ClanInfo::ClanMember&));
 };
 
 class zt_ClanManager : public platform::Component {

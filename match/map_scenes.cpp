@@ -17,7 +17,7 @@
 #include "match/round_modes_map.h"
 #include "match/score_modes.h"
 #include "match/spawn_point.h"
-#include "match/spectator_camera.h"
+#include "match/follow_camera.h"
 #include "match/ui_references.h"
 #include "platform/replication/network_bridge.h"
 #include "runtime/object_pooling.h"

@@ -6,7 +6,7 @@
 #include "match/match_statistics.h"
 #include "match/match_time_manager.h"
 #include "match/network_callbacks.h"
-#include "match/spectator_camera.h"
+#include "match/follow_camera.h"
 #include "match/ui_references.h"
 #include "platform/core/bindings.h"
 #include "platform/core/device.h"

@@ -11,7 +11,7 @@
 #include "match/account_link.h"
 #include "match/extensions_properties.h"
 #include "match/game_texts.h"
-#include "match/spectator_camera.h"
+#include "match/follow_camera.h"
 #include "match/game_finish.h"
 #include "match/match_statistics.h"
 #include "match/match_time_manager.h"

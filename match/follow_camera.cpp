@@ -1,4 +1,4 @@
-#include "match/spectator_camera.h"
+#include "match/follow_camera.h"
 
 #include <algorithm>
 
