@@ -32,14 +32,17 @@ class Transform {
   Vec3 localScale() const { return localScale_; }
   void SetLocalPosition(const Vec3& p) {
     localPosition_ = p;
+    localStale_ = true;
     Moved();
   }
   void SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
+    localStale_ = true;
     Moved();
   }
   void SetLocalScale(const Vec3& s) {
     localScale_ = s;
+    localStale_ = true;
     Moved();
   }
 
@@ -88,6 +91,7 @@ class Transform {
 private:
   friend class Scene;
   glm::mat4 LocalMatrix() const;
+  const glm::mat4& KeptLocalMatrix() const;  // LocalMatrix, recomputed only after a local change
   const glm::mat4& WorldMatrix() const;
   const glm::mat4& InverseWorldMatrix() const;
   // The local pose changed: every world value of this subtree is stale.
@@ -98,12 +102,16 @@ private:
   // node's watchers. A node with every mark set has all its descendants marked too (and their
   // watchers told, not yet read), so marking stops at the first such node. Reading a world value,
   // or the watchers' WatchAgain, clears a mark on the node and on its fully marked ancestors.
-  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kWatchersTold = 8, kAll = 15 };
+  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kWatchersTold = 8, kPosition = 16, kAll = 31 };
   mutable std::uint8_t stale_ = kAll;
   std::vector<TransformWatcher*> watchers_;
   mutable glm::mat4 world_{1.f};
   mutable glm::mat4 inverseWorld_{1.f};
   mutable Quat worldRotation_ = Identity();
+  mutable Vec3 worldPosition_{0.f};  // kept for a child only; a root's is its local one
+  // The local matrix changes only with this node's own locals, however often its ancestors move.
+  mutable bool localStale_ = true;
+  mutable glm::mat4 local_{1.f};
 
   GameObject* owner_;
   Transform* parent_ = nullptr;

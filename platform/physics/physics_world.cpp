@@ -32,6 +32,10 @@ bool SamePose(const Vec3& p, const Quat& q, const Vec3& p2, const Quat& q2) {
 btTransform MakeTransform(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
 bool IsController(const Collider& c) { return dynamic_cast<const CharacterController*>(&c) != nullptr; }
+// The same for a collider in the world, from the kind its shape was built for.
+bool IsPlacedController(const Collider& c, const ColliderSlot* slot) {
+  return slot ? slot->kind == ColliderSlot::Kind::Controller : IsController(c);
+}
 
 class FilterCallback : public btOverlapFilterCallback {
  public:
@@ -796,7 +800,7 @@ Collider* WorldImpl::ColliderOf(const btCollisionObject* object, int childIndex)
 
 namespace {
 
-bool Participates(const Collider& c) { return c.attachedRigidbody() || IsController(c); }
+bool Participates(const Collider& c, const ColliderSlot* slot) { return c.attachedRigidbody() || IsPlacedController(c, slot); }
 bool Simulated(const Collider& c) { return c.attachedRigidbody() && !c.attachedRigidbody()->isKinematic() && !c.isTrigger(); }
 
 }  // namespace
@@ -810,7 +814,7 @@ void WorldImpl::ProcessContacts() {
   };
   std::map<PairKey, Current> current;
   const auto velocityOf = [](const Collider& c) -> Vec3 {
-    if (auto* cc = dynamic_cast<const CharacterController*>(&c)) return cc->velocity();
+    if (IsPlacedController(c, c.slot_)) return static_cast<const CharacterController&>(c).velocity();
     if (Rigidbody* rb = c.attachedRigidbody(); rb && rb->slot_) {
       if (rb->slot_->dynamic()) return rb->slot_->preStepVelocity;
       return ToVec(rb->slot_->rigid()->getLinearVelocity());
@@ -827,7 +831,7 @@ void WorldImpl::ProcessContacts() {
       Collider* c1 = ColliderOf(m->getBody1(), p.m_index1);
       if (!c0 || !c1 || c0 == c1 || !CollidersInteract(*c0, *c1)) continue;
       const bool trigger = c0->isTrigger() || c1->isTrigger();
-      if (trigger ? !(Participates(*c0) || Participates(*c1)) : !(Simulated(*c0) || Simulated(*c1))) continue;
+      if (trigger ? !(Participates(*c0, c0->slot_) || Participates(*c1, c1->slot_)) : !(Simulated(*c0) || Simulated(*c1))) continue;
       const PairKey key = Key(*c0, *c1);
       auto [it, fresh] = current.try_emplace(key);
       Current& cur = it->second;
@@ -922,6 +926,8 @@ void WorldImpl::DeliverTo(Collider& self, Collider& other, PendingEvent::Kind ki
   if (selfBody && &selfBody->gameObject() != targets[0]) targets[1] = &selfBody->gameObject();
   for (GameObject* obj : targets) {
     if (!obj) continue;
+    // Most objects that touch something hear nothing of it; the kept first listener says so.
+    if (trigger ? !obj->GetComponent<TriggerListener>() : !obj->GetComponent<CollisionListener>()) continue;
     if (trigger) {
       for (TriggerListener* l : obj->GetComponents<TriggerListener>()) {
         auto* comp = dynamic_cast<Component*>(l);
@@ -995,29 +1001,37 @@ bool QueryNeeds(const WorldImpl& w, const QueryFilter& f, const btBroadphaseProx
   return true;
 }
 
-struct HitList {
-  bool all = false;
-  std::map<std::uint64_t, RaycastHit> perCollider;  // nearest hit of each collider
-  std::optional<RaycastHit> best;
-  void Add(const RaycastHit& h, std::uint64_t id) {
-    if (all) {
-      auto [it, fresh] = perCollider.try_emplace(id, h);
-      if (!fresh && h.distance < it->second.distance) it->second = h;
-    } else if (!best || h.distance < best->distance) {
-      best = h;
-    }
+}  // namespace
+
+void HitList::Add(const RaycastHit& h, std::uint64_t id) {
+  if (!all) {
+    if (!best || h.distance < best->distance) best = h;
+    return;
   }
-  std::vector<RaycastHit> Take() {
-    std::vector<RaycastHit> out;
-    if (!all) {
-      if (best) out.push_back(*best);
-      return out;
-    }
-    for (auto& [id, h] : perCollider) out.push_back(h);
-    std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  for (auto& [known, kept] : perCollider) {
+    if (known != id) continue;
+    if (h.distance < kept.distance) kept = h;
+    return;
+  }
+  perCollider.emplace_back(id, h);
+}
+
+std::vector<RaycastHit> HitList::Take() {
+  std::vector<RaycastHit> out;
+  if (!all) {
+    if (best) out.push_back(*best);
     return out;
   }
-};
+  // Nearest first; equally near ones in the order the colliders entered the world.
+  std::sort(perCollider.begin(), perCollider.end(), [](const auto& a, const auto& b) {
+    return a.second.distance < b.second.distance || (!(b.second.distance < a.second.distance) && a.first < b.first);
+  });
+  out.reserve(perCollider.size());
+  for (auto& [id, h] : perCollider) out.push_back(h);
+  return out;
+}
+
+namespace {
 
 int ChildIndexOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
@@ -1117,9 +1131,22 @@ Exact ExactRay(const btCollisionShape* shape, const btTransform& xf, const btVec
 }  // namespace
 
 std::vector<RaycastHit> WorldImpl::Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all) {
-  if (!Finite(from) || !Finite(dir) || std::isnan(maxDistance) || maxDistance <= 0.f) return {};
+  HitList hits;
+  hits.all = all;
+  Ray(from, dir, maxDistance, f, hits);
+  return hits.Take();
+}
+
+std::optional<RaycastHit> WorldImpl::NearestRay(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f) {
+  HitList hits;
+  Ray(from, dir, maxDistance, f, hits);
+  return hits.best;
+}
+
+void WorldImpl::Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, HitList& out) {
+  if (!Finite(from) || !Finite(dir) || std::isnan(maxDistance) || maxDistance <= 0.f) return;
   const float len = glm::length(dir);
-  if (len < 1e-12f) return {};
+  if (len < 1e-12f) return;
   BeforeQuery();
   const Vec3 d = dir / len;
   const float dist = std::min(maxDistance, kMaxCastDistance);
@@ -1128,10 +1155,10 @@ std::vector<RaycastHit> WorldImpl::Ray(const Vec3& from, const Vec3& dir, float 
   struct Callback : btCollisionWorld::RayResultCallback {
     const WorldImpl& w;
     QueryFilter f;
-    mutable HitList hits;
+    HitList& hits;
     btVector3 from, to;
     float dist = 0.f;
-    Callback(const WorldImpl& world, const QueryFilter& filter, bool all) : w(world), f(filter) { hits.all = all; }
+    Callback(const WorldImpl& world, const QueryFilter& filter, HitList& out) : w(world), f(filter), hits(out) {}
     void Record(Collider& c, btScalar t, const btVector3& n, int triangle) const {
       hits.Add(w.MakeHit(c, ToVec(from.lerp(to, t)), ToVec(n), t * dist, triangle), c.id_);
     }
@@ -1169,12 +1196,11 @@ std::vector<RaycastHit> WorldImpl::Ray(const Vec3& from, const Vec3& dir, float 
       m_collisionObject = r.m_collisionObject;
       return r.m_hitFraction;
     }
-  } cb(*this, f, all);
+  } cb(*this, f, out);
   cb.from = a;
   cb.to = b;
   cb.dist = dist;
   world_->rayTest(a, b, cb);
-  return cb.hits.Take();
 }
 
 std::vector<RaycastHit> WorldImpl::SphereSweep(const Vec3& from, float radius, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all) {
@@ -1307,9 +1333,7 @@ int PhysicsWorld::GetMask(std::initializer_list<std::string_view> names) const {
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
-  auto hits = impl_->Ray(origin, direction, maxDistance, impl_->Filter(layerMask, triggers), false);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  return impl_->NearestRay(origin, direction, maxDistance, impl_->Filter(layerMask, triggers));
 }
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
   return impl_->Ray(origin, direction, maxDistance, impl_->Filter(layerMask, triggers), true);

@@ -105,6 +105,15 @@ struct SweepHit {
   Collider* collider = nullptr;
 };
 
+// Hits of one query: the nearest, or with `all` the nearest of each collider.
+struct HitList {
+  bool all = false;
+  std::vector<std::pair<std::uint64_t, RaycastHit>> perCollider;  // by collider id, as first hit
+  std::optional<RaycastHit> best;
+  void Add(const RaycastHit& h, std::uint64_t id);
+  std::vector<RaycastHit> Take();  // nearest first
+};
+
 inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -158,6 +167,8 @@ class WorldImpl {
   bool Accepts(const QueryFilter& f, const Collider& c) const;
   void BeforeQuery();
   std::vector<RaycastHit> Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all);
+  std::optional<RaycastHit> NearestRay(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f);
+  void Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, HitList& out);
   std::vector<RaycastHit> SphereSweep(const Vec3& from, float radius, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all);
   std::vector<Collider*> Overlap(const Vec3& center, float radius, const QueryFilter& f, bool firstOnly);
   RaycastHit MakeHit(Collider& c, const Vec3& point, const Vec3& normal, float distance, int triangle) const;
