@@ -126,16 +126,10 @@ Quat Transform::rotation() const {
   return worldRotation_;
 }
 
-void Transform::SetPosition(const Vec3& world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-  localStale_ = true;
-  Moved();
-}
+void Transform::SetPosition(const Vec3& world) { ChangeLocal(localPosition_, parent_ ? parent_->InverseTransformPoint(world) : world); }
 
 void Transform::SetRotation(const Quat& world) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
-  localStale_ = true;
-  Moved();
+  ChangeLocal(localRotation_, glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world));
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, relative to its parent.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -30,21 +31,9 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) {
-    localPosition_ = p;
-    localStale_ = true;
-    Moved();
-  }
-  void SetLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
-    localStale_ = true;
-    Moved();
-  }
-  void SetLocalScale(const Vec3& s) {
-    localScale_ = s;
-    localStale_ = true;
-    Moved();
-  }
+  void SetLocalPosition(const Vec3& p) { ChangeLocal(localPosition_, p); }
+  void SetLocalRotation(const Quat& q) { ChangeLocal(localRotation_, glm::normalize(q)); }
+  void SetLocalScale(const Vec3& s) { ChangeLocal(localScale_, s); }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -96,6 +85,14 @@ private:
   const glm::mat4& InverseWorldMatrix() const;
   // The local pose changed: every world value of this subtree is stale.
   void Moved();
+  // A local value set to exactly the bits it has changes nothing kept anywhere: no marks, no notes.
+  template <typename T>
+  void ChangeLocal(T& local, const T& value) {
+    if (std::memcmp(&local, &value, sizeof(T)) == 0) return;
+    local = value;
+    localStale_ = true;
+    Moved();
+  }
 
   // World values are computed from the root on first use after a change and kept, each exactly as
   // the uncached computation gives it; a change marks the whole subtree stale and tells each

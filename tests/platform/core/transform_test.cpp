@@ -181,6 +181,15 @@ TEST(TransformTest, WatchersHearOfEveryChangeOnceUntilTheyWatchAgain) {
         {"the leaf's own scale", [&] { watched.SetLocalScale(Vec3(2.f)); }, 1},
         {"a new parent", [&] { watched.SetParent(&elsewhere.transform()); }, 1},
         {"the new parent moves", [&] { elsewhere.transform().SetLocalPosition({0, 5, 0}); }, 1},
+        {"the new parent set to the pose it has: nothing",
+         [&] {
+           elsewhere.transform().SetLocalPosition({0, 5, 0});
+           elsewhere.transform().SetPosition(elsewhere.transform().position());
+           elsewhere.transform().SetRotation(elsewhere.transform().rotation());
+           watched.SetLocalScale(watched.localScale());
+         },
+         0},
+        {"a zero of the new parent's position turns negative", [&] { elsewhere.transform().SetLocalPosition({-0.f, 5, 0}); }, 1},
         {"the old parent moves: nothing", [&] { middle.transform().SetLocalPosition({0, 9, 0}); }, 0},
         {"the leaf's layer", [&] { leaf.SetLayer(4); }, 1},
         {"the same layer again: nothing", [&] { leaf.SetLayer(4); }, 0},
