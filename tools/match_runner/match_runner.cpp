@@ -170,7 +170,7 @@ class MatchRun {
         roomName_(options.relay.empty() ? std::string(kRoomName) : std::string(kRoomName) + "-" + std::to_string(options.seed)),
         script_(options.moves, options.players),
         seats_(static_cast<std::size_t>(options.players)),
-        feed_(options.mode != GameMode::FFA && options.mode != GameMode::GR) {
+        feed_(PlaysInSides(options.mode)) {
     held_.resize(static_cast<std::size_t>(options.players));
     logCounts_.resize(static_cast<std::size_t>(options.players));
     result_.events.StreamTo(events);
@@ -614,7 +614,7 @@ void MatchRun::ShowProgress(double wallSeconds, bool feedOnly) {
   });
   std::ostringstream line;
   line << "[" << Clock(remaining) << "] ";
-  if (o_.mode == GameMode::FFA || o_.mode == GameMode::GR) {
+  if (!PlaysInSides(o_.mode)) {
     line << StandingText(Standing(device(w), o_.mode, plan_.goal), o_.mode);
   } else {
     const auto names = device(w).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
