@@ -12,6 +12,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Starts a program with its standard output (and, with `errorsToo`, its errors) in `output`; -1
+// when it cannot start.
+pid_t Spawn(std::vector<std::string> args, const fs::path& output, bool errorsToo) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errorsToo) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // One zt-match process running some of a match's devices.
 class RunnerProcess {
  public:
@@ -22,15 +38,7 @@ class RunnerProcess {
                                      "--devices", devices, "--players", "3", "--time", "40", "--goal", "1000",
                                      "--seed", "11", "--summary", summary_.string(), "--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = Spawn(args, output_, true);
   }
   ~RunnerProcess() {
     if (pid_ > 0) {
@@ -114,17 +122,10 @@ TEST(RelayMatch, ALateJoinerProcessCatchesUpAndEveryDeviceAgrees) {
 TEST(RelayMatch, OneCommandPlaysAWholeMatchOverARelayOfItsOwn) {
   TempFolder folder;
   const fs::path summary = folder.Path() / "summary.json", output = folder.Path() / "output.txt";
-  std::vector<std::string> args = {ZT_MATCH_PROGRAM, "--relay", "auto", "--players", "3", "--bots", "--max-players", "6", "--processes", "3", "--time", "31",
-                                   "--seed", "3", "--summary", summary.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = Spawn({ZT_MATCH_PROGRAM, "--relay", "auto", "--players", "3", "--bots", "--max-players", "6", "--processes", "3",
+                           "--time", "31", "--seed", "3", "--summary", summary.string()},
+                          output, false);
+  ASSERT_GT(pid, 0);
   int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream in(output);
