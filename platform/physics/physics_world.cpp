@@ -806,13 +806,7 @@ bool Simulated(const Collider& c) { return c.attachedRigidbody() && !c.attachedR
 }  // namespace
 
 void WorldImpl::ProcessContacts() {
-  struct Current {
-    Collider* a = nullptr;  // lower id
-    Collider* b = nullptr;
-    bool trigger = false;
-    Collision forA, forB;
-  };
-  std::map<PairKey, Current> current;
+  touchingCount_ = 0;
   const auto velocityOf = [](const Collider& c) -> Vec3 {
     if (IsPlacedController(c, c.slot_)) return static_cast<const CharacterController&>(c).velocity();
     if (Rigidbody* rb = c.attachedRigidbody(); rb && rb->slot_) {
@@ -820,6 +814,15 @@ void WorldImpl::ProcessContacts() {
       return ToVec(rb->slot_->rigid()->getLinearVelocity());
     }
     return Vec3(0.f);
+  };
+  const auto fill = [](Collision& col, Collider& other) {
+    col.collider = &other;
+    col.rigidbody = other.attachedRigidbody();
+    col.gameObject = &other.gameObject();
+    col.transform = col.rigidbody ? &col.rigidbody->transform() : &other.transform();
+    col.contacts.clear();
+    col.relativeVelocity = Vec3(0.f);
+    col.impulse = Vec3(0.f);
   };
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -833,68 +836,76 @@ void WorldImpl::ProcessContacts() {
       const bool trigger = c0->isTrigger() || c1->isTrigger();
       if (trigger ? !(Participates(*c0, c0->slot_) || Participates(*c1, c1->slot_)) : !(Simulated(*c0) || Simulated(*c1))) continue;
       const PairKey key = Key(*c0, *c1);
-      auto [it, fresh] = current.try_emplace(key);
-      Current& cur = it->second;
       const bool zeroIsA = c0->id_ < c1->id_;
-      if (fresh) {
-        cur.a = zeroIsA ? c0 : c1;
-        cur.b = zeroIsA ? c1 : c0;
-        cur.trigger = trigger;
-        const auto fill = [](Collision& col, Collider& other) {
-          col.collider = &other;
-          col.rigidbody = other.attachedRigidbody();
-          col.gameObject = &other.gameObject();
-          col.transform = col.rigidbody ? &col.rigidbody->transform() : &other.transform();
-        };
-        fill(cur.forA, *cur.b);
-        fill(cur.forB, *cur.a);
+      Collider* a = zeroIsA ? c0 : c1;
+      Collider* b = zeroIsA ? c1 : c0;
+      // A handful of pairs touch at a time: a look along them beats any index.
+      std::size_t at = 0;
+      while (at < touchingCount_ && touching_[at].key != key) ++at;
+      if (at == touchingCount_) {
+        if (touchingCount_ == touching_.size()) touching_.emplace_back();
+        TouchingPair& fresh = touching_[touchingCount_++];
+        fresh.key = key;
+        fresh.trigger = trigger;
+        fill(fresh.forA, *b);
+        fill(fresh.forB, *a);
         if (!trigger) {
-          const Vec3 va = velocityOf(*cur.a), vb = velocityOf(*cur.b);
-          cur.forA.relativeVelocity = vb - va;
-          cur.forB.relativeVelocity = va - vb;
+          const Vec3 va = velocityOf(*a), vb = velocityOf(*b);
+          fresh.forA.relativeVelocity = vb - va;
+          fresh.forB.relativeVelocity = va - vb;
         }
       }
       if (trigger) continue;
+      TouchingPair& cur = touching_[at];
       // Bullet's normal points from body 1 toward body 0.
       const Vec3 n0 = ToVec(p.m_normalWorldOnB);
       // Each side is told where it touched the other one's surface.
       const Vec3 on0 = ToVec(p.getPositionWorldOnA()), on1 = ToVec(p.getPositionWorldOnB());
       const Vec3 nA = zeroIsA ? n0 : -n0;
-      cur.forA.contacts.push_back(ContactPoint{zeroIsA ? on1 : on0, nA, p.getDistance(), cur.a, cur.b});
-      cur.forB.contacts.push_back(ContactPoint{zeroIsA ? on0 : on1, -nA, p.getDistance(), cur.b, cur.a});
+      cur.forA.contacts.push_back(ContactPoint{zeroIsA ? on1 : on0, nA, p.getDistance(), a, b});
+      cur.forB.contacts.push_back(ContactPoint{zeroIsA ? on0 : on1, -nA, p.getDistance(), b, a});
       cur.forA.impulse += nA * p.getAppliedImpulse();
       cur.forB.impulse -= nA * p.getAppliedImpulse();
     }
   }
 
-  std::vector<PendingEvent> events;
-  auto cit = current.begin();
+  touchingOrder_.resize(touchingCount_);
+  for (std::size_t i = 0; i < touchingCount_; ++i) touchingOrder_[i] = i;
+  std::sort(touchingOrder_.begin(), touchingOrder_.end(), [&](std::size_t x, std::size_t y) { return touching_[x].key < touching_[y].key; });
+  // The pairs that ended are told what they touched; their collisions must stay where they are
+  // while the events point at them.
+  std::size_t endedCount = 0;
+  {
+    std::size_t c = 0;
+    for (auto pit = contacts_.begin(); pit != contacts_.end(); ++pit) {
+      while (c < touchingCount_ && touching_[touchingOrder_[c]].key < pit->first) ++c;
+      if (c == touchingCount_ || pit->first < touching_[touchingOrder_[c]].key) ++endedCount;
+    }
+  }
+  if (ended_.size() < 2 * endedCount) ended_.resize(2 * endedCount);
+  events_.clear();
+  std::size_t c = 0, ended = 0;
   auto pit = contacts_.begin();
-  while (cit != current.end() || pit != contacts_.end()) {
-    if (pit == contacts_.end() || (cit != current.end() && cit->first < pit->first)) {
-      events.push_back(PendingEvent{PendingEvent::Enter, cit->first, cit->second.trigger, std::move(cit->second.forA), std::move(cit->second.forB)});
-      ++cit;
-    } else if (cit == current.end() || pit->first < cit->first) {
-      Collider* a = live_.at(pit->first.first);
-      Collider* b = live_.at(pit->first.second);
-      PendingEvent e{PendingEvent::Exit, pit->first, pit->second.trigger, {}, {}};
-      e.forA.collider = b;
-      e.forA.rigidbody = b->attachedRigidbody();
-      e.forA.gameObject = &b->gameObject();
-      e.forA.transform = e.forA.rigidbody ? &e.forA.rigidbody->transform() : &b->transform();
-      e.forB.collider = a;
-      e.forB.rigidbody = a->attachedRigidbody();
-      e.forB.gameObject = &a->gameObject();
-      e.forB.transform = e.forB.rigidbody ? &e.forB.rigidbody->transform() : &a->transform();
-      events.push_back(std::move(e));
+  while (c < touchingCount_ || pit != contacts_.end()) {
+    const TouchingPair* cur = c < touchingCount_ ? &touching_[touchingOrder_[c]] : nullptr;
+    if (pit == contacts_.end() || (cur && cur->key < pit->first)) {
+      events_.push_back(PendingEvent{PendingEvent::Enter, cur->key, cur->trigger, &cur->forA, &cur->forB});
+      ++c;
+    } else if (!cur || pit->first < cur->key) {
+      Collision& forA = ended_[2 * ended];
+      Collision& forB = ended_[2 * ended + 1];
+      ++ended;
+      fill(forA, *live_.at(pit->first.second));
+      fill(forB, *live_.at(pit->first.first));
+      events_.push_back(PendingEvent{PendingEvent::Exit, pit->first, pit->second.trigger, &forA, &forB});
       ++pit;
     } else {
-      events.push_back(PendingEvent{PendingEvent::Stay, cit->first, cit->second.trigger, std::move(cit->second.forA), std::move(cit->second.forB)});
-      ++cit;
+      events_.push_back(PendingEvent{PendingEvent::Stay, cur->key, cur->trigger, &cur->forA, &cur->forB});
+      ++c;
       ++pit;
     }
   }
-  for (const PendingEvent& e : events) Deliver(e);
+  for (const PendingEvent& e : events_) Deliver(e);
 }
 
 void WorldImpl::Deliver(const PendingEvent& e) {
@@ -915,10 +926,10 @@ void WorldImpl::Deliver(const PendingEvent& e) {
   Collider& ca = *a->second;
   Collider& cb = *b->second;
   Rigidbody* rbB = cb.attachedRigidbody();
-  DeliverTo(ca, cb, e.kind, e.trigger, e.forA, ca.attachedRigidbody());
+  DeliverTo(ca, cb, e.kind, e.trigger, *e.forA, ca.attachedRigidbody());
   // A listener of the first side may have taken the pair apart already.
   if (e.kind != PendingEvent::Exit && !contacts_.count(e.key)) return;
-  DeliverTo(cb, ca, e.kind, e.trigger, e.forB, rbB);
+  DeliverTo(cb, ca, e.kind, e.trigger, *e.forB, rbB);
 }
 
 void WorldImpl::DeliverTo(Collider& self, Collider& other, PendingEvent::Kind kind, bool trigger, const Collision& collision, Rigidbody* selfBody) {

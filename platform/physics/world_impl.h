@@ -194,8 +194,14 @@ class WorldImpl {
     enum Kind { Enter, Stay, Exit } kind;
     PairKey key;
     bool trigger;
-    Collision forA;  // collision seen from the collider with the lower id
-    Collision forB;
+    const Collision* forA;  // collision seen from the collider with the lower id
+    const Collision* forB;
+  };
+  // A pair touching after the step, with what each side is told of it.
+  struct TouchingPair {
+    PairKey key;
+    bool trigger = false;
+    Collision forA, forB;
   };
 
  private:
@@ -256,6 +262,12 @@ class WorldImpl {
   std::uint32_t layerMatrix_[kLayerCount];  // bit b of row a: layers a and b collide
   std::set<PairKey> ignoredPairs_;
   std::map<PairKey, PairState> contacts_;  // pairs whose enter was delivered
+  // The last step's report, kept so that its buffers serve the next one.
+  std::vector<TouchingPair> touching_;
+  std::size_t touchingCount_ = 0;
+  std::vector<std::size_t> touchingOrder_;
+  std::vector<Collision> ended_;  // two per pair that ended
+  std::vector<PendingEvent> events_;
   bool inStep_ = false;
   double lastStep_ = 0.02;
 
