@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <list>
+#include <mutex>
 #include <string>
 
 #include "platform/core/random.h"
@@ -85,7 +89,7 @@ struct ContourDeleter { void operator()(rcContourSet* p) const { rcFreeContourSe
 struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
 struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
 
-std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
+std::shared_ptr<const nav_detail::BuiltMesh> BuildMesh(const NavMeshBuildInput& in) {
   Validate(in);
   const NavMeshSettings& s = in.settings;
   BuildContext ctx;
@@ -176,24 +180,117 @@ std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) Fail("packing the polygons for queries failed");
 
-  auto native = std::make_unique<NavMesh::Native>();
-  native->settings = s;
-  native->mesh.reset(dtAllocNavMesh());
-  if (!native->mesh) {
+  auto built = std::make_shared<nav_detail::BuiltMesh>();
+  built->mesh.reset(dtAllocNavMesh());
+  if (!built->mesh) {
     dtFree(data);
     Fail("out of memory");
   }
-  if (dtStatusFailed(native->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+  if (dtStatusFailed(built->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
     dtFree(data);
     Fail("loading the polygons for queries failed");
   }
+  built->polygonCount = pmesh->npolys;
+  built->bmin = ToVec(pmesh->bmin);
+  built->bmax = ToVec(pmesh->bmax);
+  return built;
+}
+
+// Every device of a process loads the same maps, and a build is pure: the meshes built from one
+// exact input (byte for byte) are one mesh. The first to ask builds it; others asking meanwhile,
+// from any thread, wait for that build rather than repeat it. A failed build is not kept.
+class BuiltMeshCache {
+ public:
+  std::shared_ptr<const nav_detail::BuiltMesh> Get(const NavMeshBuildInput& in) {
+    std::string key = KeyOf(in);
+    const std::size_t hash = std::hash<std::string>{}(key);
+    std::shared_future<std::shared_ptr<const nav_detail::BuiltMesh>> pending;
+    std::promise<std::shared_ptr<const nav_detail::BuiltMesh>> promise;
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->hash != hash || it->key != key) continue;
+        pending = it->built;
+        entries_.splice(entries_.begin(), entries_, it);  // most recently used first
+        break;
+      }
+      if (!pending.valid()) {
+        id = ++lastId_;
+        entries_.push_front(Entry{id, hash, std::move(key), promise.get_future().share()});
+        if (entries_.size() > kMaxEntries) entries_.pop_back();
+      }
+    }
+    if (pending.valid()) return pending.get();
+    try {
+      auto built = BuildMesh(in);
+      promise.set_value(built);
+      return built;
+    } catch (...) {
+      Forget(id);
+      promise.set_exception(std::current_exception());
+      throw;
+    }
+  }
+
+ private:
+  // Maps differ in few places; a handful of them covers any process.
+  static constexpr std::size_t kMaxEntries = 8;
+  using Future = std::shared_future<std::shared_ptr<const nav_detail::BuiltMesh>>;
+  struct Entry {
+    std::uint64_t id;  // of the build that fills it
+    std::size_t hash;
+    std::string key;
+    Future built;
+  };
+
+  template <class T>
+  static void Append(std::string& key, const T* data, std::size_t count) {
+    key.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+  }
+  static std::string KeyOf(const NavMeshBuildInput& in) {
+    // A new setting must join the key, or meshes built with different values would be taken as one.
+    static_assert(sizeof(NavMeshSettings) == 14 * 4, "every setting is part of the key");
+    std::string key;
+    key.reserve(sizeof(NavMeshSettings) + 2 * sizeof(std::size_t) + in.vertices.size() * sizeof(Vec3) + in.indices.size() * sizeof(int));
+    const NavMeshSettings& s = in.settings;
+    for (float f : {s.cellSize, s.cellHeight, s.agentHeight, s.agentRadius, s.agentMaxClimb, s.agentMaxSlope, s.edgeMaxLength, s.edgeMaxError,
+                    s.detailSampleDistance, s.detailSampleMaxError, s.destinationSearchExtent})
+      Append(key, &f, 1);
+    for (int i : {s.regionMinSize, s.regionMergeSize, s.maxSearchNodes}) Append(key, &i, 1);
+    const std::size_t counts[2] = {in.vertices.size(), in.indices.size()};
+    Append(key, counts, 2);
+    if (!in.vertices.empty()) Append(key, &in.vertices.front().x, in.vertices.size() * 3);
+    Append(key, in.indices.data(), in.indices.size());
+    return key;
+  }
+  void Forget(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    entries_.remove_if([id](const Entry& e) { return e.id == id; });
+  }
+
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+  std::uint64_t lastId_ = 0;
+};
+
+BuiltMeshCache& Cache() {
+  static BuiltMeshCache cache;
+  return cache;
+}
+
+std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
+  auto native = std::make_unique<NavMesh::Native>();
+  native->settings = in.settings;
+  native->built = Cache().Get(in);
+  native->mesh = native->built->mesh.get();
   native->query.reset(dtAllocNavMeshQuery());
-  if (!native->query || dtStatusFailed(native->query->init(native->mesh.get(), s.maxSearchNodes))) Fail("preparing the query failed");
+  if (!native->query || dtStatusFailed(native->query->init(native->mesh, in.settings.maxSearchNodes))) Fail("preparing the query failed");
   native->filter.setIncludeFlags(kWalkableFlag);
   native->filter.setExcludeFlags(0);
-  native->polygonCount = pmesh->npolys;
-  native->bmin = ToVec(pmesh->bmin);
-  native->bmax = ToVec(pmesh->bmax);
+  native->polygonCount = native->built->polygonCount;
+  native->bmin = native->built->bmin;
+  native->bmax = native->built->bmax;
   return native;
 }
 
