@@ -300,8 +300,11 @@ class NearestCollector : public dtPolyQuery {
  public:
   NearestCollector(const dtNavMeshQuery& query, const Vec3& center, const Vec3& halfExtents)
       : query_(query), center_(center), halfExtents_(halfExtents) {}
-  void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+  void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
     for (int i = 0; i < count; ++i) {
+      // The nearest point lies on the polygon, so no nearer than the polygon's outline is sideways:
+      // a polygon that cannot beat the best so far is not measured (the margin covers rounding).
+      if (best && HorizontalGap(*tile, *polys[i]) > best->distance * (1.f + 1e-4f) + 1e-4f) continue;
       float closest[3];
       if (dtStatusFailed(query_.closestPointOnPoly(refs[i], Ptr(center_), closest, nullptr))) continue;
       const Vec3 p = ToVec(closest);
@@ -315,6 +318,21 @@ class NearestCollector : public dtPolyQuery {
   std::optional<PolyPoint> best;
 
  private:
+  // Sideways distance from the centre to the polygon's box.
+  float HorizontalGap(const dtMeshTile& tile, const dtPoly& poly) const {
+    float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
+    for (int j = 0; j < poly.vertCount; ++j) {
+      const float* v = &tile.verts[poly.verts[j] * 3];
+      minX = std::min(minX, v[0]);
+      maxX = std::max(maxX, v[0]);
+      minZ = std::min(minZ, v[2]);
+      maxZ = std::max(maxZ, v[2]);
+    }
+    const float dx = std::max({minX - center_.x, 0.f, center_.x - maxX});
+    const float dz = std::max({minZ - center_.z, 0.f, center_.z - maxZ});
+    return std::sqrt(dx * dx + dz * dz);
+  }
+
   const dtNavMeshQuery& query_;
   Vec3 center_;
   Vec3 halfExtents_;
@@ -352,11 +370,11 @@ std::optional<Plan> NavMesh::Native::PlanPath(dtPolyRef startRef, const Vec3& st
   if (!target) return std::nullopt;
   Plan plan;
   plan.target = target->point;
-  plan.polys.resize(nav_detail::kMaxPathPolys);
+  pathScratch.resize(nav_detail::kMaxPathPolys);
   int count = 0;
-  const dtStatus status = query->findPath(startRef, target->ref, Ptr(start), Ptr(target->point), &filter, plan.polys.data(), &count,
+  const dtStatus status = query->findPath(startRef, target->ref, Ptr(start), Ptr(target->point), &filter, pathScratch.data(), &count,
                                           nav_detail::kMaxPathPolys);
-  plan.polys.resize(static_cast<std::size_t>(std::max(count, 0)));
+  plan.polys.assign(pathScratch.begin(), pathScratch.begin() + std::clamp(count, 0, nav_detail::kMaxPathPolys));
   if (dtStatusFailed(status) || plan.polys.empty()) {
     plan.polys.clear();
     plan.status = NavPathStatus::PathInvalid;
@@ -378,9 +396,9 @@ std::optional<Plan> NavMesh::Native::PlanPath(dtPolyRef startRef, const Vec3& st
 }
 
 std::vector<Vec3> NavMesh::Native::Corners(const Vec3& start, const Plan& plan) const {
-  std::vector<float> verts(nav_detail::kMaxCorners * 3);
+  float verts[nav_detail::kMaxCorners * 3];
   int count = 0;
-  query->findStraightPath(Ptr(start), Ptr(plan.end), plan.polys.data(), static_cast<int>(plan.polys.size()), verts.data(), nullptr, nullptr, &count,
+  query->findStraightPath(Ptr(start), Ptr(plan.end), plan.polys.data(), static_cast<int>(plan.polys.size()), verts, nullptr, nullptr, &count,
                           nav_detail::kMaxCorners, 0);
   std::vector<Vec3> corners;
   corners.reserve(static_cast<std::size_t>(count));

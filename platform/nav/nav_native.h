@@ -61,6 +61,8 @@ struct NavMesh::Native {
   dtQueryFilter filter;
   int polygonCount = 0;
   Vec3 bmin{0.f}, bmax{0.f};
+  // Room for a path search's polygons, kept between searches (a mesh is queried on one thread).
+  mutable std::vector<dtPolyRef> pathScratch;
 
   // Half sizes of the box in which an agent's position is looked up on the surface.
   Vec3 AgentExtents() const;
