@@ -301,23 +301,53 @@ class NearestCollector : public dtPolyQuery {
   NearestCollector(const dtNavMeshQuery& query, const Vec3& center, const Vec3& halfExtents)
       : query_(query), center_(center), halfExtents_(halfExtents) {}
   void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
-    for (int i = 0; i < count; ++i) {
-      // The nearest point lies on the polygon, so no nearer than the polygon's outline is sideways:
-      // a polygon that cannot beat the best so far is not measured (the margin covers rounding).
-      if (best && HorizontalGap(*tile, *polys[i]) > best->distance * (1.f + 1e-4f) + 1e-4f) continue;
-      float closest[3];
-      if (dtStatusFailed(query_.closestPointOnPoly(refs[i], Ptr(center_), closest, nullptr))) continue;
-      const Vec3 p = ToVec(closest);
-      // A polygon whose bounds touch the box may still have its nearest point outside it.
-      const Vec3 off = glm::abs(p - center_);
-      if (off.x > halfExtents_.x + 1e-4f || off.y > halfExtents_.y + 1e-4f || off.z > halfExtents_.z + 1e-4f) continue;
-      const float d = glm::length(p - center_);
-      if (!best || d < best->distance) best = PolyPoint{refs[i], p, d};
+    for (int start = 0; start < count; start += kChunk) {
+      const int n = std::min(kChunk, count - start);
+      // The nearest point lies on the polygon, so it is no nearer sideways than the polygon's
+      // outline. The polygon nearest sideways is measured first; any polygon that then cannot beat
+      // a measured distance is not measured at all (the margin covers rounding). The pick still
+      // goes in the order given, so of equally near polygons the same one wins.
+      float gaps[kChunk];
+      int first = 0;
+      for (int i = 0; i < n; ++i) {
+        gaps[i] = HorizontalGap(*tile, *polys[start + i]);
+        if (gaps[i] < gaps[first]) first = i;
+      }
+      const std::optional<Measured> early = Measure(refs[start + first]);
+      for (int i = 0; i < n; ++i) {
+        std::optional<Measured> m;
+        if (i == first) {
+          m = early;
+        } else {
+          if (gaps[i] > bound_ * (1.f + 1e-4f) + 1e-4f) continue;
+          m = Measure(refs[start + i]);
+        }
+        if (m && (!best || m->distance < best->distance)) best = PolyPoint{refs[start + i], m->point, m->distance};
+      }
     }
   }
   std::optional<PolyPoint> best;
 
  private:
+  static constexpr int kChunk = 64;
+  struct Measured {
+    Vec3 point;
+    float distance;
+  };
+
+  // The polygon's nearest point, when it lies in the box; every distance found bounds the rest.
+  std::optional<Measured> Measure(dtPolyRef ref) {
+    float closest[3];
+    if (dtStatusFailed(query_.closestPointOnPoly(ref, Ptr(center_), closest, nullptr))) return std::nullopt;
+    const Vec3 p = ToVec(closest);
+    // A polygon whose bounds touch the box may still have its nearest point outside it.
+    const Vec3 off = glm::abs(p - center_);
+    if (off.x > halfExtents_.x + 1e-4f || off.y > halfExtents_.y + 1e-4f || off.z > halfExtents_.z + 1e-4f) return std::nullopt;
+    const float d = glm::length(p - center_);
+    bound_ = std::min(bound_, d);
+    return Measured{p, d};
+  }
+
   // Sideways distance from the centre to the polygon's box.
   float HorizontalGap(const dtMeshTile& tile, const dtPoly& poly) const {
     float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
@@ -336,6 +366,7 @@ class NearestCollector : public dtPolyQuery {
   const dtNavMeshQuery& query_;
   Vec3 center_;
   Vec3 halfExtents_;
+  float bound_ = FLT_MAX;  // the least distance measured so far, in any order
 };
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
