@@ -97,7 +97,9 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   void BindRpcs();
   void ApplySpawnData();
   void ApplyIdentity(const BotsStats& stat);
-  void RefreshCandidates();
+  // The candidates are read again from the scene before the brain next looks at them.
+  void MarkCandidatesStale();
+  const std::vector<AICandidate>& CurrentCandidates();
   void FollowNavigationControl();
   void RefreshNamePlate();
   std::vector<platform::Ref<platform::GameObject>> AllPlayers();
@@ -112,6 +114,7 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   platform::Ref<zt_AIAnimation> animation_;
   std::unique_ptr<Body> body_;
   std::vector<AICandidate> candidates_;
+  bool candidatesStale_ = true;
   platform::Subscription statUpdate_, entered_, localSpawn_, matchStart_, statsReceived_;
   bool announced_ = false;
 };
