@@ -108,10 +108,12 @@ class zt_AIShooterAgent::Body final : public AIBody {
 
   bool CrouchAnimation() const override { return a.animator_ && a.animator_->GetBool("Crouch"); }
   void SetCrouchAnimation(bool crouch) override {
-    if (a.animator_) a.animator_->SetBool("Crouch", crouch);
+    static const platform::AnimatorParameter kCrouch("Crouch");
+    if (a.animator_) a.animator_->SetBool(kCrouch, crouch);
   }
   void SetUpperState(int upper) override {
-    if (a.animator_) a.animator_->SetInteger("UpperState", upper);
+    static const platform::AnimatorParameter kUpperState("UpperState");
+    if (a.animator_) a.animator_->SetInteger(kUpperState, upper);
   }
 
   void Fire(FireReason reason) override {
@@ -197,7 +199,7 @@ void zt_AIShooterAgent::Awake() {
     if (stat.ViewID == ViewID()) ApplyIdentity(stat);
   });
   entered_ = zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Add([this](const platform::net::Player& p) { OnPlayerEntered(p); });
-  FollowNavigationControl();
+  FollowNavigationControl(IsMaster());
   ApplySpawnData();
 }
 
@@ -290,9 +292,9 @@ void zt_AIShooterAgent::RefreshNamePlate() {
 
 // Navigation belongs to whoever runs the bot: the master steers, the other copies follow the stream.
 // Checked every frame, so a client that becomes master takes the wheel where the bot stands.
-void zt_AIShooterAgent::FollowNavigationControl() {
+void zt_AIShooterAgent::FollowNavigationControl(bool master) {
   if (!nav_) return;
-  const bool steer = IsMaster() && !state.death;
+  const bool steer = master && !state.death;
   if (steer == nav_->enabled()) return;
   nav_->SetEnabled(steer);
   if (steer) nav_->Warp(transform().position());
@@ -376,10 +378,11 @@ void zt_AIShooterAgent::OnUpdate() {
   state.time = device().time().time;
   state.delta = device().time().deltaTime;
   if (state.death) return;
-  FollowNavigationControl();
+  const bool master = IsMaster();
+  FollowNavigationControl(master);
   zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
   const bool finished = timer && timer->isFinish;
-  if (IsMaster()) {
+  if (master) {
     if (nav_) {
       vel = nav_->velocity();
       if (finished) {

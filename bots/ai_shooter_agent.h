@@ -100,7 +100,7 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   // The candidates are read again from the scene before the brain next looks at them.
   void MarkCandidatesStale();
   const std::vector<AICandidate>& CurrentCandidates();
-  void FollowNavigationControl();
+  void FollowNavigationControl(bool master);
   void RefreshNamePlate();
   std::vector<platform::Ref<platform::GameObject>> AllPlayers();
   platform::Sequence DestroySequence(platform::Vec3 position, double sentTime);
