@@ -89,6 +89,22 @@ struct ContourDeleter { void operator()(rcContourSet* p) const { rcFreeContourSe
 struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
 struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
 
+struct PolygonBox {
+  float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
+};
+
+PolygonBox BoxOf(const dtMeshTile& tile, const dtPoly& poly) {
+  PolygonBox box;
+  for (int j = 0; j < poly.vertCount; ++j) {
+    const float* v = &tile.verts[poly.verts[j] * 3];
+    box.minX = std::min(box.minX, v[0]);
+    box.maxX = std::max(box.maxX, v[0]);
+    box.minZ = std::min(box.minZ, v[2]);
+    box.maxZ = std::max(box.maxZ, v[2]);
+  }
+  return box;
+}
+
 std::shared_ptr<const nav_detail::BuiltMesh> BuildMesh(const NavMeshBuildInput& in) {
   Validate(in);
   const NavMeshSettings& s = in.settings;
@@ -193,6 +209,16 @@ std::shared_ptr<const nav_detail::BuiltMesh> BuildMesh(const NavMeshBuildInput& 
   built->polygonCount = pmesh->npolys;
   built->bmin = ToVec(pmesh->bmin);
   built->bmax = ToVec(pmesh->bmax);
+  const dtNavMesh& packed = *built->mesh;
+  built->tile = packed.getTile(0);
+  if (built->tile && built->tile->header) {
+    const dtMeshTile& tile = *built->tile;
+    built->polygonBoxes.reserve(static_cast<std::size_t>(tile.header->polyCount) * 4);
+    for (int p = 0; p < tile.header->polyCount; ++p) {
+      const PolygonBox box = BoxOf(tile, tile.polys[p]);
+      built->polygonBoxes.insert(built->polygonBoxes.end(), {box.minX, box.maxX, box.minZ, box.maxZ});
+    }
+  }
   return built;
 }
 
@@ -298,8 +324,8 @@ std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
 // nearest-polygon pick, which favours the polygon under the point over a closer one beside it.
 class NearestCollector : public dtPolyQuery {
  public:
-  NearestCollector(const dtNavMeshQuery& query, const Vec3& center, const Vec3& halfExtents)
-      : query_(query), center_(center), halfExtents_(halfExtents) {}
+  NearestCollector(const dtNavMeshQuery& query, const nav_detail::BuiltMesh& built, const Vec3& center, const Vec3& halfExtents)
+      : query_(query), built_(built), center_(center), halfExtents_(halfExtents) {}
   void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
     for (int start = 0; start < count; start += kChunk) {
       const int n = std::min(kChunk, count - start);
@@ -348,22 +374,23 @@ class NearestCollector : public dtPolyQuery {
     return Measured{p, d};
   }
 
-  // Sideways distance from the centre to the polygon's box.
+  // Sideways distance from the centre to the polygon's box (kept with the mesh for its one tile).
   float HorizontalGap(const dtMeshTile& tile, const dtPoly& poly) const {
-    float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
-    for (int j = 0; j < poly.vertCount; ++j) {
-      const float* v = &tile.verts[poly.verts[j] * 3];
-      minX = std::min(minX, v[0]);
-      maxX = std::max(maxX, v[0]);
-      minZ = std::min(minZ, v[2]);
-      maxZ = std::max(maxZ, v[2]);
+    PolygonBox box;
+    const std::ptrdiff_t index = &poly - tile.polys;
+    if (&tile == built_.tile && index >= 0 && static_cast<std::size_t>(index) * 4 + 3 < built_.polygonBoxes.size()) {
+      const float* b = &built_.polygonBoxes[static_cast<std::size_t>(index) * 4];
+      box = PolygonBox{b[0], b[1], b[2], b[3]};
+    } else {
+      box = BoxOf(tile, poly);
     }
-    const float dx = std::max({minX - center_.x, 0.f, center_.x - maxX});
-    const float dz = std::max({minZ - center_.z, 0.f, center_.z - maxZ});
+    const float dx = std::max({box.minX - center_.x, 0.f, center_.x - box.maxX});
+    const float dz = std::max({box.minZ - center_.z, 0.f, center_.z - box.maxZ});
     return std::sqrt(dx * dx + dz * dz);
   }
 
   const dtNavMeshQuery& query_;
+  const nav_detail::BuiltMesh& built_;
   Vec3 center_;
   Vec3 halfExtents_;
   float bound_ = FLT_MAX;  // the least distance measured so far, in any order
@@ -391,7 +418,7 @@ Vec3 NavMesh::Native::DestinationExtents() const {
 
 std::optional<PolyPoint> NavMesh::Native::Nearest(const Vec3& center, const Vec3& halfExtents) const {
   if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) return std::nullopt;
-  NearestCollector collector(*query, center, halfExtents);
+  NearestCollector collector(*query, *built, center, halfExtents);
   query->queryPolygons(Ptr(center), Ptr(halfExtents), &filter, &collector);
   return collector.best;
 }

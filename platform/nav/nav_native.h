@@ -49,6 +49,9 @@ struct BuiltMesh {
   std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
   int polygonCount = 0;
   Vec3 bmin{0.f}, bmax{0.f};
+  // The mesh's one tile, and each of its polygons' sideways box: min x, max x, min z, max z.
+  const dtMeshTile* tile = nullptr;
+  std::vector<float> polygonBoxes;
 };
 
 }  // namespace nav_detail
