@@ -206,8 +206,8 @@ TEST_F(RosterTest, TheMastersOwnTeamChoiceRemovesTheDisplacedBotAtOnce) {
 }
 
 // On a slow network the master's own team can reach its roster before the bots are there: the
-// master still takes a bot's place, at once, and the room never holds more than it has places for.
-TEST_F(RosterTest, AMastersTeamChosenBeforeTheBotsCameTakesABotsPlaceAtOnce) {
+// master still holds a place of its team, and the room never holds more than it has places for.
+TEST_F(RosterTest, AMastersTeamChosenBeforeTheBotsCameHoldsItsPlaceFromTheStart) {
   AddPlayer("p0", BotOptions());
   sim.service().SetWeather(client(0).Id(), platform::net::LinkWeather{.latency = 0.0});
   client(0).CreateRoom("room", platform::net::RoomOptions{.maxPlayers = 8, .customProperties = BotRoom("TDM")});
@@ -223,15 +223,16 @@ TEST_F(RosterTest, AMastersTeamChosenBeforeTheBotsCameTakesABotsPlaceAtOnce) {
   EXPECT_EQ(m->Team1PlayersSlots[0].Player, "p0");
   EXPECT_EQ(m->Team1PlayersSlots[0].Bot, "");
   EXPECT_TRUE(m->isMasterAlredyInTeam);
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0].substr(said[0].size() - 7), " for p0");
+  // No bot was made for its place, so none had to leave.
+  EXPECT_TRUE(said.empty());
   EXPECT_EQ(CountTeam(m->BotsStatistics, Team::Team1), 3);
+  EXPECT_EQ(CountTeam(m->BotsStatistics, Team::Team2), 4);
   EXPECT_EQ(m->AllBots.size(), 7u);
   EXPECT_EQ(LiveBots(0).size(), 7u);
   // Choosing the same team again changes nothing.
   JoinTeam(0, 1);
   sim.RunFor(0.5);
-  EXPECT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said.empty());
   EXPECT_EQ(LiveBots(0).size(), 7u);
 }
 
