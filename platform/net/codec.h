@@ -46,6 +46,26 @@ class DecodeError : public std::runtime_error {
 Bytes Encode(const Value& value, const CodecLimits& limits = {});
 void EncodeAppend(const Value& value, Bytes& out, const CodecLimits& limits = {});
 
+// Writes one list value element by element into `out`, byte for byte as Encode writes a list
+// value holding the same elements, for elements that are not gathered in one list (the fields of
+// a message, some of them borrowed from another). The same limits hold, with the same errors.
+class ListEncoder {
+ public:
+  // Writes the list's head: `count` elements must follow.
+  ListEncoder(Bytes& out, std::size_t count, const CodecLimits& limits = {});
+  ListEncoder& Add(const Value& element);
+  // An element that is itself a list.
+  ListEncoder& Add(const ValueList& element);
+  // Checks that every element came (std::logic_error otherwise).
+  void Finish();
+
+ private:
+  Bytes& out_;
+  const CodecLimits& limits_;
+  std::size_t start_;
+  std::size_t left_;
+};
+
 // Decodes exactly one value that fills the whole input.
 Value Decode(std::span<const std::uint8_t> bytes, const CodecLimits& limits = {});
 

@@ -228,14 +228,14 @@ void ServiceRoom::HandleRpc(int sender, MessageReader& msg, double sentTime, dou
     Refuse(sender, "Rpc", ErrorCode::InvalidRequest, "a remote call needs a method name", time, viewId);
     return;
   }
-  SharedBytes bytes = Pack(MessageWriter(MessageKind::RpcCalled)
-                               .Add(viewId)
-                               .Add(method)
-                               .Add(args)
-                               .Add(sender)
-                               .Add(sender == masterActor_)
-                               .Add(sentTime)
-                               .Build());
+  SharedBytes bytes = std::make_shared<const Bytes>(MessageEncoder(MessageKind::RpcCalled, 6, host_.Limits())
+                                                       .Add(viewId)
+                                                       .Add(method)
+                                                       .Add(args)
+                                                       .Add(sender)
+                                                       .Add(sender == masterActor_)
+                                                       .Add(sentTime)
+                                                       .Finish());
   const MessageKind kind = MessageKind::RpcCalled;
   switch (target) {
     case RpcTarget::All: Broadcast(kind, bytes, true, time); break;
@@ -447,7 +447,8 @@ void ServiceRoom::HandleStream(int sender, MessageReader& msg, double sentTime, 
   // frequent, and one in flight while control changes hands is normal.
   if (ControllerOf(viewId) != sender) return;
   Broadcast(MessageKind::StreamUpdate,
-            Pack(MessageWriter(MessageKind::StreamUpdate).Add(viewId).Add(values).Add(sender).Add(sentTime).Build()),
+            std::make_shared<const Bytes>(
+                MessageEncoder(MessageKind::StreamUpdate, 4, host_.Limits()).Add(viewId).Add(values).Add(sender).Add(sentTime).Finish()),
             false, time, sender);
 }
 
