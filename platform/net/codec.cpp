@@ -161,14 +161,38 @@ class Reader {
 
  private:
   [[noreturn]] void Fail(std::size_t at, const std::string& fault) const { throw DecodeError(at, fault); }
+  // The faults are told apart from the reading, which then stays small enough to inline.
+  [[noreturn, gnu::noinline, gnu::cold]] void FailTruncated(std::size_t n, const char* what) const {
+    Fail(pos_, std::string("truncated ") + what + ": needs " + std::to_string(n) + " bytes, " + std::to_string(Left()) + " left");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailTag(std::size_t at, std::uint8_t tag) const {
+    FailTag(at, tag);
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailDepth(std::size_t at) const {
+    Fail(at, "nesting deeper than " + std::to_string(limits_.maxDepth) + " levels");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailBool(std::uint8_t b) const {
+    Fail(pos_ - 1, "bool byte " + std::to_string(b) + " is neither 0 nor 1");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailLength(std::size_t at, const char* what, const char* fault) const {
+    Fail(at, std::string(what) + fault);
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailRoom(std::size_t at, const char* what, std::uint32_t value, std::size_t minElementBytes) const {
+    Fail(at, std::string(what) + " length " + std::to_string(value) + " needs at least " +
+                 std::to_string(static_cast<std::uint64_t>(value) * minElementBytes) + " bytes, " + std::to_string(Left()) + " left");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailKeyOrder(std::size_t at, const std::string& key, const std::string& last) const {
+    Fail(at, "table key \"" + key + "\" is not after \"" + last + "\" (duplicate or unordered)");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailByteKeyOrder(std::size_t at, std::uint8_t key, int last) const {
+    Fail(at, "byte table key " + std::to_string(key) + " is not after " + std::to_string(last) + " (duplicate or unordered)");
+  }
 
   std::size_t Left() const { return in_.size() - pos_; }
 
   void Need(std::size_t n, const char* what) const {
-    if (Left() < n) {
-      Fail(pos_, std::string("truncated ") + what + ": needs " + std::to_string(n) + " bytes, " +
-                     std::to_string(Left()) + " left");
-    }
+    if (Left() < n) [[unlikely]]
+      FailTruncated(n, what);
   }
 
   std::uint8_t Byte(const char* what) {
@@ -195,18 +219,14 @@ class Reader {
     for (int i = 0;; ++i) {
       const std::uint8_t b = Byte(what);
       // The fifth byte may carry only the top four bits, and no continuation.
-      if (i == 4 && (b & 0xF0)) Fail(at, std::string(what) + " length overflows 32 bits");
+      if (i == 4 && (b & 0xF0)) FailLength(at, what, " length overflows 32 bits");
       value |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
       if (!(b & 0x80)) {
-        if (b == 0 && i > 0) Fail(at, std::string(what) + " length has a redundant zero byte");
+        if (b == 0 && i > 0) FailLength(at, what, " length has a redundant zero byte");
         break;
       }
     }
-    if (minElementBytes > 0 && value > Left() / minElementBytes) {
-      Fail(at, std::string(what) + " length " + std::to_string(value) + " needs at least " +
-                   std::to_string(static_cast<std::uint64_t>(value) * minElementBytes) + " bytes, " +
-                   std::to_string(Left()) + " left");
-    }
+    if (minElementBytes > 0 && value > Left() / minElementBytes) FailRoom(at, what, value, minElementBytes);
     return value;
   }
 
@@ -220,17 +240,15 @@ class Reader {
   Value ReadValue(int depth) {
     const std::size_t at = pos_;
     const std::uint8_t tag = Byte("value tag");
-    if (tag > static_cast<std::uint8_t>(Type::List)) Fail(at, "unknown value tag " + std::to_string(tag));
+    if (tag > static_cast<std::uint8_t>(Type::List)) FailTag(at, tag);
     const auto type = static_cast<Type>(tag);
     const bool container = type == Type::Table || type == Type::ByteTable || type == Type::List;
-    if (container && depth > limits_.maxDepth) {
-      Fail(at, "nesting deeper than " + std::to_string(limits_.maxDepth) + " levels");
-    }
+    if (container && depth > limits_.maxDepth) FailDepth(at);
     switch (type) {
       case Type::Null: return Value();
       case Type::Bool: {
         const std::uint8_t b = Byte("bool");
-        if (b > 1) Fail(pos_ - 1, "bool byte " + std::to_string(b) + " is neither 0 nor 1");
+        if (b > 1) FailBool(b);
         return Value(b == 1);
       }
       case Type::Byte: return Value::Byte(Byte("byte"));
@@ -278,9 +296,7 @@ class Reader {
           const std::size_t keyAt = pos_;
           std::string key = String("table key");
           // Keys come in ascending order, so the one to follow is the table's last.
-          if (!t.Empty() && !((t.end() - 1)->first < key)) {
-            Fail(keyAt, "table key \"" + key + "\" is not after \"" + (t.end() - 1)->first + "\" (duplicate or unordered)");
-          }
+          if (!t.Empty() && !((t.end() - 1)->first < key)) FailKeyOrder(keyAt, key, (t.end() - 1)->first);
           Value item = ReadValue(depth + 1);
           t.Set(std::move(key), std::move(item));
         }
@@ -293,10 +309,7 @@ class Reader {
         for (std::size_t i = 0; i < n; ++i) {
           const std::size_t keyAt = pos_;
           const std::uint8_t key = Byte("byte table key");
-          if (key <= last) {
-            Fail(keyAt, "byte table key " + std::to_string(key) + " is not after " + std::to_string(last) +
-                            " (duplicate or unordered)");
-          }
+          if (key <= last) FailByteKeyOrder(keyAt, key, last);
           last = key;
           t.Set(key, ReadValue(depth + 1));
         }
@@ -310,7 +323,7 @@ class Reader {
         return Value(std::move(l));
       }
     }
-    Fail(at, "unknown value tag " + std::to_string(tag));
+    FailTag(at, tag);
   }
 
   std::span<const std::uint8_t> in_;
