@@ -369,6 +369,15 @@ ListEncoder& ListEncoder::Add(const ValueList& element) {
   return *this;
 }
 
+ListEncoder& ListEncoder::AddEncoded(std::span<const std::uint8_t> element) {
+  if (left_ == 0) throw std::logic_error("ListEncoder: more elements than announced");
+  --left_;
+  Writer writer(out_, limits_, start_);
+  writer.Raw(element.data(), element.size());
+  writer.CheckSize();
+  return *this;
+}
+
 void ListEncoder::Finish() {
   if (left_ != 0) throw std::logic_error("ListEncoder: " + std::to_string(left_) + " announced elements are missing");
   Writer(out_, limits_, start_).CheckSize();

@@ -56,6 +56,9 @@ class ListEncoder {
   ListEncoder& Add(const Value& element);
   // An element that is itself a list.
   ListEncoder& Add(const ValueList& element);
+  // An element as this codec encoded it, taken whole from a value decoded under the same limits
+  // at the same depth (so it nests within them): the bytes a value has are the only ones it has.
+  ListEncoder& AddEncoded(std::span<const std::uint8_t> element);
   // Checks that every element came (std::logic_error otherwise).
   void Finish();
 

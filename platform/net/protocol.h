@@ -100,6 +100,10 @@ class MessageEncoder {
     list_.Add(v);
     return *this;
   }
+  MessageEncoder& AddEncoded(std::span<const std::uint8_t> v) {
+    list_.AddEncoded(v);
+    return *this;
+  }
   // Encode once.
   Bytes Finish() {
     list_.Finish();

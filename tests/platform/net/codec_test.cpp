@@ -231,6 +231,8 @@ TEST(WireCodec, AListWrittenElementByElementIsTheWholeList) {
   }
   const Bytes message = MessageEncoder(MessageKind::Stream, 2, CodecLimits{}).Add(5).Add(stream).Finish();
   EXPECT_EQ(message, Encode(MessageWriter(MessageKind::Stream).Add(5).Add(stream).Build()));
+  // An element passed on as it was encoded is the element.
+  EXPECT_EQ(MessageEncoder(MessageKind::Stream, 2, CodecLimits{}).Add(5).AddEncoded(Encode(Value(stream))).Finish(), message);
   // Announcing more or fewer elements than come is the writer's own fault.
   Bytes out;
   ListEncoder two(out, 2);
