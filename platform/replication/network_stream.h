@@ -15,7 +15,8 @@ struct StreamInfo {
 
 class NetworkStream {
  public:
-  NetworkStream() : writing_(true) {}
+  // Room for what a stream usually holds, taken once.
+  NetworkStream() : writing_(true) { values_.reserve(8); }
   // Reads values that outlive the stream (a received message's), without copying them.
   explicit NetworkStream(const net::ValueList& values) : writing_(false), read_(&values) {}
   explicit NetworkStream(net::ValueList&& values) : writing_(false), values_(std::move(values)) {}
