@@ -166,7 +166,7 @@ class Reader {
     Fail(pos_, std::string("truncated ") + what + ": needs " + std::to_string(n) + " bytes, " + std::to_string(Left()) + " left");
   }
   [[noreturn, gnu::noinline, gnu::cold]] void FailTag(std::size_t at, std::uint8_t tag) const {
-    FailTag(at, tag);
+    Fail(at, "unknown value tag " + std::to_string(tag));
   }
   [[noreturn, gnu::noinline, gnu::cold]] void FailDepth(std::size_t at) const {
     Fail(at, "nesting deeper than " + std::to_string(limits_.maxDepth) + " levels");

@@ -64,7 +64,7 @@ class ListEncoder {
 
  private:
   Bytes& out_;
-  const CodecLimits& limits_;
+  CodecLimits limits_;  // a copy: the limits given may be a temporary
   std::size_t start_;
   std::size_t left_;
 };

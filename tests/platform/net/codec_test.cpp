@@ -227,7 +227,9 @@ TEST(WireCodec, AListWrittenElementByElementIsTheWholeList) {
     }
     EXPECT_EQ(!wholeError.empty(), c.refused) << c.name;
     EXPECT_EQ(partsError, wholeError) << c.name;
-    if (!c.refused) EXPECT_EQ(parts, whole) << c.name;
+    if (!c.refused) {
+      EXPECT_EQ(parts, whole) << c.name;
+    }
   }
   const Bytes message = MessageEncoder(MessageKind::Stream, 2, CodecLimits{}).Add(5).Add(stream).Finish();
   EXPECT_EQ(message, Encode(MessageWriter(MessageKind::Stream).Add(5).Add(stream).Build()));
