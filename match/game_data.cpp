@@ -21,7 +21,7 @@ struct GameDataDeviceState {
   std::shared_ptr<zt_GameDataStatics> statics = std::make_shared<zt_GameDataStatics>();
 };
 
-std::shared_ptr<zt_GameDataStatics> Statics() { return platform::Device::Current().State<GameDataDeviceState>().statics; }
+const std::shared_ptr<zt_GameDataStatics>& Statics() { return platform::Device::Current().State<GameDataDeviceState>().statics; }
 
 // The resource store shares one immutable copy per device; the game also writes run-time fields
 // (CurrentTeamUser, isChating, coins, the role cache), so it works on its own copy.
@@ -44,7 +44,7 @@ std::string GameModesEnabled::GetGoalFullName(int goalID) const {
 }
 
 zt_GameData* zt_GameData::Instance() {
-  auto statics = Statics();
+  const auto& statics = Statics();  // asked for all the time: no count of owners to keep
   if (!statics->instance && !statics->isCaching)
     statics->instance = Adopt(platform::Device::Current().resources().Load<zt_GameData>(kResourceName));
   return statics->instance.get();

@@ -51,6 +51,20 @@ class zt_ManagedBehaviour : public platform::NetworkedBehaviour {
   void OnDestroy() override { Unregister(); }
 
  private:
+  friend class zt_UpdateManager;
+  // The lists the component takes part in, found once: what its class derives from never changes,
+  // and a pooled component registers again every time it is enabled.
+  struct Interfaces {
+    zt_ManagedUpdate* update = nullptr;
+    zt_ManagedFixedUpdate* fixedUpdate = nullptr;
+    zt_ManagedLateUpdate* lateUpdate = nullptr;
+    zt_ManagedSlowUpdate* slowUpdate = nullptr;
+  };
+  const Interfaces& interfaces();
+
   void Register();
   void Unregister();
+
+  Interfaces interfaces_;
+  bool interfacesKnown_ = false;
 };

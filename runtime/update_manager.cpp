@@ -36,10 +36,11 @@ void zt_UpdateManager::RemoveSpecificItemAndDestroyIt(zt_ManagedBehaviour* behav
 }
 
 void zt_UpdateManager::AddItemToArray(zt_ManagedBehaviour* behaviour) {
-  ExtendAndAddItemToArray(regularArray, behaviour);
-  ExtendAndAddItemToArray(fixedArray, behaviour);
-  ExtendAndAddItemToArray(slowArray, behaviour);
-  ExtendAndAddItemToArray(lateArray, behaviour);
+  const auto& interfaces = behaviour->interfaces();
+  ExtendAndAddItemToArray(regularArray, behaviour, interfaces.update);
+  ExtendAndAddItemToArray(fixedArray, behaviour, interfaces.fixedUpdate);
+  ExtendAndAddItemToArray(slowArray, behaviour, interfaces.slowUpdate);
+  ExtendAndAddItemToArray(lateArray, behaviour, interfaces.lateUpdate);
 }
 
 void zt_UpdateManager::RemoveSpecificItemFromArray(zt_ManagedBehaviour* behaviour) {
@@ -57,9 +58,8 @@ int zt_UpdateManager::Count(const List<I>& list) {
 }
 
 template <typename I>
-void zt_UpdateManager::ExtendAndAddItemToArray(List<I>& array, zt_ManagedBehaviour* item) {
-  if (I* target = dynamic_cast<I*>(item))
-    array[static_cast<std::size_t>(item->Phase())].push_back(Slot<I>{platform::Ref<zt_ManagedBehaviour>(item), item, target});
+void zt_UpdateManager::ExtendAndAddItemToArray(List<I>& array, zt_ManagedBehaviour* item, I* target) {
+  if (target) array[static_cast<std::size_t>(item->Phase())].push_back(Slot<I>{platform::Ref<zt_ManagedBehaviour>(item), item, target});
 }
 
 template <typename I>

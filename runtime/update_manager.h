@@ -53,7 +53,7 @@ class zt_UpdateManager : public platform::Component {
   template <typename I>
   static int Count(const List<I>& list);
   template <typename I>
-  void ExtendAndAddItemToArray(List<I>& array, zt_ManagedBehaviour* item);
+  void ExtendAndAddItemToArray(List<I>& array, zt_ManagedBehaviour* item, I* target);
   // Removal during a dispatch leaves a hole that is closed after it, so the entries behind the
   // removed one keep their turn in that tick.
   template <typename I>

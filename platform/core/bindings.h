@@ -9,6 +9,8 @@
 //
 // An interface may also be bound as a list (AddBinding), for contributions that are called in turn
 // in the order they were added.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <typeindex>
@@ -45,7 +47,7 @@ class Bindings {
   // The first implementation of I, or null when none is bound.
   template <typename I>
   I* Bound() const {
-    const auto* items = Find(typeid(I));
+    const auto* items = Find(typeid(I), TypeKey<I>());
     return items && !items->empty() ? static_cast<I*>(items->front().get()) : nullptr;
   }
   // Every implementation of I in the order added. The list is a copy that keeps them alive, so
@@ -53,7 +55,7 @@ class Bindings {
   template <typename I>
   std::vector<std::shared_ptr<I>> BoundAll() const {
     std::vector<std::shared_ptr<I>> out;
-    if (const auto* items = Find(typeid(I)))
+    if (const auto* items = Find(typeid(I), TypeKey<I>()))
       for (const auto& item : *items) out.push_back(std::static_pointer_cast<I>(item));
     return out;
   }
@@ -74,8 +76,23 @@ class Bindings {
   std::vector<std::shared_ptr<void>>& ItemsOf(std::type_index type);
   const std::vector<std::shared_ptr<void>>* Find(std::type_index type) const;
   std::vector<std::shared_ptr<void>>* Find(std::type_index type);
+  // Game code asks for its bindings every frame: where an interface was found is kept by a number
+  // each interface draws once per process, so that a repeated look-up is an index.
+  const std::vector<std::shared_ptr<void>>* Find(std::type_index type, std::size_t key) const;
+  static std::size_t NextTypeKey();
+  template <typename I>
+  static std::size_t TypeKey() {
+    static const std::size_t key = NextTypeKey();
+    return key;
+  }
 
+  struct Known {
+    std::size_t at = 0;          // 1 + the index where the interface was found, 0 unknown
+    std::uint64_t absentIn = 0;  // 1 + the generation of slots in which it was not found
+  };
   std::vector<Slot> slots_;
+  std::uint64_t generation_ = 0;     // changes whenever a slot is added or all go
+  mutable std::vector<Known> known_;  // by TypeKey
 };
 
 }  // namespace platform

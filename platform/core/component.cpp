@@ -17,8 +17,6 @@ Device& Component::device() const {
 
 const std::string& Component::name() const { return owner_->name(); }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy(); }
-
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

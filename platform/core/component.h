@@ -74,6 +74,8 @@ class Component {
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroyPending_ = false;
   bool destroyed_ = false;
+  bool typeCached_ = false;    // kept by one of the scene's searches by type
+  std::uint64_t serial_ = 0;  // the scene's count of components when this one joined it
   Lifetime lifetime_;
 };
 
@@ -86,4 +88,6 @@ template <typename T>
 T* Component::GetComponent() const {
   return owner_->GetComponent<T>();
 }
+// Asked for every component of every pass, every frame.
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy(); }
 }  // namespace platform

@@ -71,11 +71,25 @@ class GameObject {
     return answer;
   }
 
+  // Kept like GetComponent's answers (the physics asks for an object's contact listeners at every
+  // contact).
   template <typename T>
   std::vector<T*> GetComponents() const {
+    const std::type_info* type = &typeid(T);
+    for (const FoundAll& f : foundAll_)
+      if (f.type == type) {
+        std::vector<T*> out;
+        out.reserve(f.components.size());
+        for (void* c : f.components) out.push_back(static_cast<T*>(c));
+        return out;
+      }
     std::vector<T*> out;
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) out.push_back(t);
+    FoundAll found{type, {}};
+    found.components.reserve(out.size());
+    for (T* t : out) found.components.push_back(static_cast<void*>(t));
+    foundAll_.push_back(std::move(found));
     return out;
   }
 
@@ -139,7 +153,15 @@ class GameObject {
     void* component;  // the T* found, or null
   };
   mutable std::vector<Found> found_;
-  void ForgetFound() { found_.clear(); }
+  struct FoundAll {
+    const std::type_info* type;
+    std::vector<void*> components;  // the T* found, in order
+  };
+  mutable std::vector<FoundAll> foundAll_;
+  void ForgetFound() {
+    found_.clear();
+    foundAll_.clear();
+  }
   Lifetime lifetime_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/device.h"
 
@@ -79,6 +80,32 @@ void Scene::DisableCallback(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
   c.OnDisable();
+}
+
+std::size_t Scene::NextTypeKey() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+void Scene::CatchUp(TypeCache& cache) const {
+  // Components are listed in creation order, so the ones made since the last look are at the back.
+  std::size_t from = components_.size();
+  while (from > 0 && (!components_[from - 1] || components_[from - 1]->serial_ > cache.seenUpTo)) --from;
+  for (std::size_t i = from; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c) continue;
+    if (void* as = cache.cast(c)) {
+      cache.found.push_back(Found{c, as});
+      c->typeCached_ = true;
+    }
+  }
+  cache.seenUpTo = lastSerial_;
+}
+
+void Scene::ForgetFoundByType(Component& c) {
+  if (!c.typeCached_) return;
+  c.typeCached_ = false;
+  for (TypeCache& cache : typeCaches_) std::erase_if(cache.found, [&c](const Found& f) { return f.component == &c; });
 }
 
 bool Scene::Findable(const Component& c, bool includeInactive) {
@@ -173,6 +200,7 @@ void Scene::DestroyComponentNow(Component& c) {
     if (it != list.end()) *it = nullptr;
   };
   forget(components_);
+  ForgetFoundByType(c);
   if (c.passes_ & kUpdatePass) forget(updating_);
   if (c.passes_ & kFixedUpdatePass) forget(fixedUpdating_);
   if (c.passes_ & kLateUpdatePass) forget(lateUpdating_);

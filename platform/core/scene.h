@@ -1,5 +1,7 @@
 #pragma once
 // The objects of a device's loaded scene and the engine passes over their components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,15 +41,15 @@ class Scene {
 
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) return t;
+    for (const Found& f : FoundOf<T>())
+      if (Findable(*f.component, includeInactive)) return static_cast<T*>(f.as);
     return nullptr;
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && Findable(*c, includeInactive)) out.push_back(t);
+    for (const Found& f : FoundOf<T>())
+      if (Findable(*f.component, includeInactive)) out.push_back(static_cast<T*>(f.as));
     return out;
   }
 
@@ -74,7 +76,39 @@ class Scene {
   friend class Component;
 
   static bool Findable(const Component& c, bool includeInactive);
+
+  // The searches by type are asked every frame for the same few types (the game's singletons): the
+  // components of each type asked for are kept, in creation order, and brought up to date with the
+  // components made since the last search of that type. A destroyed component leaves every list.
+  struct Found {
+    Component* component;
+    void* as;  // the component as the type searched for
+  };
+  struct TypeCache {
+    void* (*cast)(Component*) = nullptr;
+    std::uint64_t seenUpTo = 0;  // the serial of the last component looked at
+    std::vector<Found> found;
+  };
+  static std::size_t NextTypeKey();
+  template <typename T>
+  static std::size_t TypeKey() {
+    static const std::size_t key = NextTypeKey();
+    return key;
+  }
+  template <typename T>
+  const std::vector<Found>& FoundOf() const {
+    const std::size_t key = TypeKey<T>();
+    if (key >= typeCaches_.size()) typeCaches_.resize(key + 1);
+    TypeCache& cache = typeCaches_[key];
+    if (!cache.cast) cache.cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+    CatchUp(cache);
+    return cache.found;
+  }
+  void CatchUp(TypeCache& cache) const;
+  void ForgetFoundByType(Component& c);
+
   void Register(Component* c) {
+    c->serial_ = ++lastSerial_;
     components_.push_back(c);
     if (c->passes_ & kUpdatePass) updating_.push_back(c);
     if (c->passes_ & kFixedUpdatePass) fixedUpdating_.push_back(c);
@@ -103,6 +137,8 @@ class Scene {
   std::vector<Ref<GameObject>> constructed_;
   int constructionDepth_ = 0;
   bool needsCompaction_ = false;
+  std::uint64_t lastSerial_ = 0;  // of the last component registered
+  mutable std::vector<TypeCache> typeCaches_;  // by TypeKey
 };
 
 }  // namespace platform

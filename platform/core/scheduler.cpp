@@ -86,6 +86,12 @@ bool Scheduler::Ready(const Sequence::promise_type& p, Phase phase) const {
 }
 
 bool Scheduler::Step(SeqEntry& e, Phase phase) {
+  // Most sequences await no nested one: they need no chain.
+  if (const auto& root = e.handle.promise(); !root.child || root.child.done()) {
+    if (!Ready(root, phase)) return false;
+    e.handle.resume();
+    return e.handle.done();
+  }
   std::vector<Sequence::Handle> chain{e.handle};
   while (chain.back().promise().child && !chain.back().promise().child.done()) chain.push_back(chain.back().promise().child);
   Sequence::Handle leaf = chain.back();

@@ -39,6 +39,20 @@ bool NetworkClient::RequireRoom(const char* operation) {
   return Fail(std::string(operation) + ": not in a room (state " + ToString(state_) + ")");
 }
 
+template <typename Encode>
+bool NetworkClient::SendEncoded(MessageKind kind, std::size_t fields, bool reliable, Encode&& encode) {
+  Bytes bytes;
+  try {
+    MessageEncoder encoder(kind, fields, link_->Limits());
+    encode(encoder);
+    bytes = encoder.Finish();
+  } catch (const EncodeError& e) {
+    return Fail(std::string(ToString(kind)) + ": the payload cannot be sent: " + e.what());
+  }
+  link_->Submit(kind, std::move(bytes), reliable);
+  return true;
+}
+
 bool NetworkClient::Send(Value message, bool reliable) {
   const auto kind = static_cast<MessageKind>(message.AsList().front().AsByte());
   Bytes bytes;
@@ -377,25 +391,17 @@ bool NetworkClient::Rpc(int viewId, std::string_view method, RpcTarget target, c
   if (!RequireRoom("Rpc")) return false;
   if (target == RpcTarget::Player) return Fail("Rpc: a call to one player goes through RpcToPlayer");
   if (method.empty()) return Fail("Rpc: a remote call needs a method name");
-  return Send(MessageWriter(MessageKind::Rpc)
-                  .Add(viewId)
-                  .Add(method)
-                  .Add(Value::Byte(static_cast<std::uint8_t>(target)))
-                  .Add(0)
-                  .Add(args)
-                  .Build());
+  return SendEncoded(MessageKind::Rpc, 5, true, [&](MessageEncoder& m) {
+    m.Add(viewId).Add(method).Add(Value::Byte(static_cast<std::uint8_t>(target))).Add(0).Add(args);
+  });
 }
 
 bool NetworkClient::RpcToPlayer(int viewId, std::string_view method, int actorNumber, const ValueList& args) {
   if (!RequireRoom("RpcToPlayer")) return false;
   if (method.empty()) return Fail("RpcToPlayer: a remote call needs a method name");
-  return Send(MessageWriter(MessageKind::Rpc)
-                  .Add(viewId)
-                  .Add(method)
-                  .Add(Value::Byte(static_cast<std::uint8_t>(RpcTarget::Player)))
-                  .Add(actorNumber)
-                  .Add(args)
-                  .Build());
+  return SendEncoded(MessageKind::Rpc, 5, true, [&](MessageEncoder& m) {
+    m.Add(viewId).Add(method).Add(Value::Byte(static_cast<std::uint8_t>(RpcTarget::Player))).Add(actorNumber).Add(args);
+  });
 }
 
 bool NetworkClient::RemoveBufferedRpcs(int viewId, std::string_view method) {
@@ -406,7 +412,7 @@ bool NetworkClient::RemoveBufferedRpcs(int viewId, std::string_view method) {
 bool NetworkClient::SendStream(int viewId, const ValueList& values) {
   if (!RequireRoom("SendStream")) return false;
   if (!IsMine(viewId)) return Fail("SendStream: view " + std::to_string(viewId) + " is controlled by another client");
-  return Send(MessageWriter(MessageKind::Stream).Add(viewId).Add(values).Build(), false);
+  return SendEncoded(MessageKind::Stream, 2, false, [&](MessageEncoder& m) { m.Add(viewId).Add(values); });
 }
 
 bool NetworkClient::RaiseEvent(std::uint8_t code, const Value& content, const RaiseEventOptions& options) {

@@ -173,8 +173,13 @@ class NetworkClient {
   bool Fail(std::string message);
   bool RequireRoom(const char* operation);
   bool Send(Value message, bool reliable = true);
+  // Sends a message that `encode` (a function of a MessageEncoder&&) encodes, failing as Send does
+  // when its payload cannot be encoded.
+  template <typename Encode>
+  bool SendEncoded(MessageKind kind, std::size_t fields, bool reliable, Encode&& encode);
   void Handle(const Delivery& delivery);
-  void HandleMessage(const Value& message);
+  // Takes the message's parts it keeps.
+  void HandleMessage(Value& message);
   // Decodes a message whose kind belongs to `needs` (nullopt: any connected state) and hands it to
   // `handle`; in any other state it is stale and dropped unread.
   template <typename Message>

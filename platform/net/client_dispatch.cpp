@@ -38,7 +38,7 @@ void NetworkClient::Handle(const Delivery& delivery) {
   }
 }
 
-void NetworkClient::HandleMessage(const Value& message) {
+void NetworkClient::HandleMessage(Value& message) {
   MessageReader msg(message);
   // The service has let this client go, whatever it was doing.
   if (msg.Kind() == MessageKind::Disconnected) return HandleDisconnected(DecodeDisconnected(msg));

@@ -118,7 +118,7 @@ RpcCall DecodeRpcCalled(MessageReader& msg) {
   RpcCall call;
   call.viewId = msg.Int();
   call.method = msg.String();
-  call.args = msg.List();
+  call.args = msg.TakeList();
   call.senderActor = msg.Int();
   call.senderWasMaster = msg.Bool();
   call.sentTime = msg.Double();
@@ -160,7 +160,7 @@ int DecodeViewIdReleased(MessageReader& msg) { return msg.Int(); }
 StreamData DecodeStreamUpdate(MessageReader& msg) {
   StreamData data;
   data.viewId = msg.Int();
-  data.values = msg.List();
+  data.values = msg.TakeList();
   data.senderActor = msg.Int();
   data.sentTime = msg.Double();
   return data;

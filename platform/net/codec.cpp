@@ -11,13 +11,28 @@ using Type = Value::Type;
 class Writer {
  public:
   Writer(Bytes& out, const CodecLimits& limits) : out_(out), limits_(limits), start_(out.size()) {}
+  // Continues a value whose encoding began at `start`.
+  Writer(Bytes& out, const CodecLimits& limits, std::size_t start) : out_(out), limits_(limits), start_(start) {}
+
+  void CheckDepth(int depth) const {
+    if (depth > limits_.maxDepth) throw EncodeError("value nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
+  }
+  void ListHead(std::size_t count) {
+    Byte(static_cast<std::uint8_t>(Type::List));
+    Count(count);
+  }
+  void WriteList(const ValueList& l, int depth) {
+    CheckDepth(depth);
+    ListHead(l.size());
+    for (const auto& item : l) WriteValue(item, depth + 1);
+    CheckSize();
+  }
 
   void WriteValue(const Value& v, int depth) {
     const Type type = v.GetType();
-    if ((type == Type::Table || type == Type::ByteTable || type == Type::List) && depth > limits_.maxDepth) {
-      throw EncodeError("value nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
-    }
-    Byte(static_cast<std::uint8_t>(v.GetType()));
+    if (type == Type::List) return WriteList(v.AsList(), depth);
+    if (type == Type::Table || type == Type::ByteTable) CheckDepth(depth);
+    Byte(static_cast<std::uint8_t>(type));
     switch (v.GetType()) {
       case Type::Null: break;
       case Type::Bool: Byte(v.AsBool() ? 1 : 0); break;
@@ -29,12 +44,12 @@ class Writer {
       case Type::String: String(v.AsString()); break;
       case Type::Vec3: {
         const glm::vec3 p = v.AsVec3();
-        for (float f : {p.x, p.y, p.z}) Fixed(std::bit_cast<std::uint32_t>(f));
+        Floats({p.x, p.y, p.z});
         break;
       }
       case Type::Quat: {
         const glm::quat q = v.AsQuat();
-        for (float f : {q.w, q.x, q.y, q.z}) Fixed(std::bit_cast<std::uint32_t>(f));
+        Floats({q.w, q.x, q.y, q.z});
         break;
       }
       case Type::IntArray: {
@@ -74,36 +89,45 @@ class Writer {
         }
         break;
       }
-      case Type::List: {
-        const auto& l = v.AsList();
-        Count(l.size());
-        for (const auto& item : l) WriteValue(item, depth + 1);
-        break;
-      }
+      case Type::List: break;  // written above
     }
     CheckSize();
   }
 
- private:
   void CheckSize() const {
     if (out_.size() - start_ > limits_.maxBytes) {
       throw EncodeError("encoded value exceeds " + std::to_string(limits_.maxBytes) + " bytes");
     }
   }
   void Byte(std::uint8_t b) { out_.push_back(b); }
+  // Multi-byte fields go in with one append each.
   template <typename U>
   void Fixed(U u) {
-    for (std::size_t i = 0; i < sizeof(U); ++i) out_.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+    std::uint8_t bytes[sizeof(U)];
+    for (std::size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    Raw(bytes, sizeof(U));
+  }
+  template <std::size_t N>
+  void Floats(const float (&fs)[N]) {
+    std::uint8_t bytes[4 * N];
+    for (std::size_t k = 0; k < N; ++k) {
+      const auto u = std::bit_cast<std::uint32_t>(fs[k]);
+      for (std::size_t i = 0; i < 4; ++i) bytes[4 * k + i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+    Raw(bytes, sizeof bytes);
   }
   void Count(std::size_t n) {
     if (n > 0xFFFFFFFFu) throw EncodeError("container of " + std::to_string(n) + " elements is too large");
     auto u = static_cast<std::uint32_t>(n);
+    std::uint8_t bytes[5];
+    std::size_t used = 0;
     do {
       std::uint8_t b = u & 0x7F;
       u >>= 7;
       if (u) b |= 0x80;
-      out_.push_back(b);
+      bytes[used++] = b;
     } while (u);
+    Raw(bytes, used);
   }
   void String(const std::string& s) {
     Count(s.size());
@@ -111,6 +135,8 @@ class Writer {
     CheckSize();
   }
   void Raw(const std::uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
+
+ private:
 
   Bytes& out_;
   const CodecLimits& limits_;
@@ -135,14 +161,38 @@ class Reader {
 
  private:
   [[noreturn]] void Fail(std::size_t at, const std::string& fault) const { throw DecodeError(at, fault); }
+  // The faults are told apart from the reading, which then stays small enough to inline.
+  [[noreturn, gnu::noinline, gnu::cold]] void FailTruncated(std::size_t n, const char* what) const {
+    Fail(pos_, std::string("truncated ") + what + ": needs " + std::to_string(n) + " bytes, " + std::to_string(Left()) + " left");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailTag(std::size_t at, std::uint8_t tag) const {
+    Fail(at, "unknown value tag " + std::to_string(tag));
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailDepth(std::size_t at) const {
+    Fail(at, "nesting deeper than " + std::to_string(limits_.maxDepth) + " levels");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailBool(std::uint8_t b) const {
+    Fail(pos_ - 1, "bool byte " + std::to_string(b) + " is neither 0 nor 1");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailLength(std::size_t at, const char* what, const char* fault) const {
+    Fail(at, std::string(what) + fault);
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailRoom(std::size_t at, const char* what, std::uint32_t value, std::size_t minElementBytes) const {
+    Fail(at, std::string(what) + " length " + std::to_string(value) + " needs at least " +
+                 std::to_string(static_cast<std::uint64_t>(value) * minElementBytes) + " bytes, " + std::to_string(Left()) + " left");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailKeyOrder(std::size_t at, const std::string& key, const std::string& last) const {
+    Fail(at, "table key \"" + key + "\" is not after \"" + last + "\" (duplicate or unordered)");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailByteKeyOrder(std::size_t at, std::uint8_t key, int last) const {
+    Fail(at, "byte table key " + std::to_string(key) + " is not after " + std::to_string(last) + " (duplicate or unordered)");
+  }
 
   std::size_t Left() const { return in_.size() - pos_; }
 
   void Need(std::size_t n, const char* what) const {
-    if (Left() < n) {
-      Fail(pos_, std::string("truncated ") + what + ": needs " + std::to_string(n) + " bytes, " +
-                     std::to_string(Left()) + " left");
-    }
+    if (Left() < n) [[unlikely]]
+      FailTruncated(n, what);
   }
 
   std::uint8_t Byte(const char* what) {
@@ -169,18 +219,14 @@ class Reader {
     for (int i = 0;; ++i) {
       const std::uint8_t b = Byte(what);
       // The fifth byte may carry only the top four bits, and no continuation.
-      if (i == 4 && (b & 0xF0)) Fail(at, std::string(what) + " length overflows 32 bits");
+      if (i == 4 && (b & 0xF0)) FailLength(at, what, " length overflows 32 bits");
       value |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
       if (!(b & 0x80)) {
-        if (b == 0 && i > 0) Fail(at, std::string(what) + " length has a redundant zero byte");
+        if (b == 0 && i > 0) FailLength(at, what, " length has a redundant zero byte");
         break;
       }
     }
-    if (minElementBytes > 0 && value > Left() / minElementBytes) {
-      Fail(at, std::string(what) + " length " + std::to_string(value) + " needs at least " +
-                   std::to_string(static_cast<std::uint64_t>(value) * minElementBytes) + " bytes, " +
-                   std::to_string(Left()) + " left");
-    }
+    if (minElementBytes > 0 && value > Left() / minElementBytes) FailRoom(at, what, value, minElementBytes);
     return value;
   }
 
@@ -194,17 +240,15 @@ class Reader {
   Value ReadValue(int depth) {
     const std::size_t at = pos_;
     const std::uint8_t tag = Byte("value tag");
-    if (tag > static_cast<std::uint8_t>(Type::List)) Fail(at, "unknown value tag " + std::to_string(tag));
+    if (tag > static_cast<std::uint8_t>(Type::List)) FailTag(at, tag);
     const auto type = static_cast<Type>(tag);
     const bool container = type == Type::Table || type == Type::ByteTable || type == Type::List;
-    if (container && depth > limits_.maxDepth) {
-      Fail(at, "nesting deeper than " + std::to_string(limits_.maxDepth) + " levels");
-    }
+    if (container && depth > limits_.maxDepth) FailDepth(at);
     switch (type) {
       case Type::Null: return Value();
       case Type::Bool: {
         const std::uint8_t b = Byte("bool");
-        if (b > 1) Fail(pos_ - 1, "bool byte " + std::to_string(b) + " is neither 0 nor 1");
+        if (b > 1) FailBool(b);
         return Value(b == 1);
       }
       case Type::Byte: return Value::Byte(Byte("byte"));
@@ -248,17 +292,12 @@ class Reader {
         // Each entry is at least a one-byte key length and a one-byte tag.
         const std::size_t n = Count("table", 2);
         Table t;
-        bool first = true;
-        std::string last;
         for (std::size_t i = 0; i < n; ++i) {
           const std::size_t keyAt = pos_;
           std::string key = String("table key");
-          if (!first && !(last < key)) {
-            Fail(keyAt, "table key \"" + key + "\" is not after \"" + last + "\" (duplicate or unordered)");
-          }
+          // Keys come in ascending order, so the one to follow is the table's last.
+          if (!t.Empty() && !((t.end() - 1)->first < key)) FailKeyOrder(keyAt, key, (t.end() - 1)->first);
           Value item = ReadValue(depth + 1);
-          last = key;
-          first = false;
           t.Set(std::move(key), std::move(item));
         }
         return Value(std::move(t));
@@ -270,10 +309,7 @@ class Reader {
         for (std::size_t i = 0; i < n; ++i) {
           const std::size_t keyAt = pos_;
           const std::uint8_t key = Byte("byte table key");
-          if (key <= last) {
-            Fail(keyAt, "byte table key " + std::to_string(key) + " is not after " + std::to_string(last) +
-                            " (duplicate or unordered)");
-          }
+          if (key <= last) FailByteKeyOrder(keyAt, key, last);
           last = key;
           t.Set(key, ReadValue(depth + 1));
         }
@@ -287,7 +323,7 @@ class Reader {
         return Value(std::move(l));
       }
     }
-    Fail(at, "unknown value tag " + std::to_string(tag));
+    FailTag(at, tag);
   }
 
   std::span<const std::uint8_t> in_;
@@ -312,10 +348,48 @@ void EncodeAppend(const Value& value, Bytes& out, const CodecLimits& limits) {
   }
 }
 
+ListEncoder::ListEncoder(Bytes& out, std::size_t count, const CodecLimits& limits)
+    : out_(out), limits_(limits), start_(out.size()), left_(count) {
+  Writer writer(out_, limits_, start_);
+  writer.CheckDepth(1);
+  writer.ListHead(count);
+}
+
+ListEncoder& ListEncoder::Add(const Value& element) {
+  if (left_ == 0) throw std::logic_error("ListEncoder: more elements than announced");
+  --left_;
+  Writer(out_, limits_, start_).WriteValue(element, 2);
+  return *this;
+}
+
+ListEncoder& ListEncoder::Add(const ValueList& element) {
+  if (left_ == 0) throw std::logic_error("ListEncoder: more elements than announced");
+  --left_;
+  Writer(out_, limits_, start_).WriteList(element, 2);
+  return *this;
+}
+
+ListEncoder& ListEncoder::AddEncoded(std::span<const std::uint8_t> element) {
+  if (left_ == 0) throw std::logic_error("ListEncoder: more elements than announced");
+  --left_;
+  Writer writer(out_, limits_, start_);
+  writer.Raw(element.data(), element.size());
+  writer.CheckSize();
+  return *this;
+}
+
+void ListEncoder::Finish() {
+  if (left_ != 0) throw std::logic_error("ListEncoder: " + std::to_string(left_) + " announced elements are missing");
+  Writer(out_, limits_, start_).CheckSize();
+}
+
 Bytes Encode(const Value& value, const CodecLimits& limits) {
-  Bytes out;
-  EncodeAppend(value, out, limits);
-  return out;
+  // Built in a buffer that keeps its room from message to message, then copied out at its size:
+  // one allocation per message instead of one per doubling.
+  thread_local Bytes scratch;
+  scratch.clear();
+  EncodeAppend(value, scratch, limits);
+  return Bytes(scratch.begin(), scratch.end());
 }
 
 Value Decode(std::span<const std::uint8_t> bytes, const CodecLimits& limits) {

@@ -46,6 +46,29 @@ class DecodeError : public std::runtime_error {
 Bytes Encode(const Value& value, const CodecLimits& limits = {});
 void EncodeAppend(const Value& value, Bytes& out, const CodecLimits& limits = {});
 
+// Writes one list value element by element into `out`, byte for byte as Encode writes a list
+// value holding the same elements, for elements that are not gathered in one list (the fields of
+// a message, some of them borrowed from another). The same limits hold, with the same errors.
+class ListEncoder {
+ public:
+  // Writes the list's head: `count` elements must follow.
+  ListEncoder(Bytes& out, std::size_t count, const CodecLimits& limits = {});
+  ListEncoder& Add(const Value& element);
+  // An element that is itself a list.
+  ListEncoder& Add(const ValueList& element);
+  // An element as this codec encoded it, taken whole from a value decoded under the same limits
+  // at the same depth (so it nests within them): the bytes a value has are the only ones it has.
+  ListEncoder& AddEncoded(std::span<const std::uint8_t> element);
+  // Checks that every element came (std::logic_error otherwise).
+  void Finish();
+
+ private:
+  Bytes& out_;
+  CodecLimits limits_;  // a copy: the limits given may be a temporary
+  std::size_t start_;
+  std::size_t left_;
+};
+
 // Decodes exactly one value that fills the whole input.
 Value Decode(std::span<const std::uint8_t> bytes, const CodecLimits& limits = {});
 

@@ -80,6 +80,46 @@ class MessageWriter {
   ValueList fields_;
 };
 
+// Encodes [kind, fields...] byte for byte as Encode(MessageWriter(kind).Add(...).Build()) would,
+// without gathering the fields in one value first: for frequent messages whose fields are at hand
+// already (a stream's values, a call's arguments), which then need no copy. `fields` counts the
+// fields after the kind.
+class MessageEncoder {
+ public:
+  MessageEncoder(MessageKind kind, std::size_t fields, const CodecLimits& limits)
+      : bytes_(WithRoom(256)), list_(bytes_, fields + 1, limits) {
+    list_.Add(Value::Byte(static_cast<std::uint8_t>(kind)));
+  }
+  MessageEncoder(const MessageEncoder&) = delete;
+  MessageEncoder& operator=(const MessageEncoder&) = delete;
+  MessageEncoder& Add(const Value& v) {
+    list_.Add(v);
+    return *this;
+  }
+  MessageEncoder& Add(const ValueList& v) {
+    list_.Add(v);
+    return *this;
+  }
+  MessageEncoder& AddEncoded(std::span<const std::uint8_t> v) {
+    list_.AddEncoded(v);
+    return *this;
+  }
+  // Encode once.
+  Bytes Finish() {
+    list_.Finish();
+    return std::move(bytes_);
+  }
+
+ private:
+  static Bytes WithRoom(std::size_t n) {
+    Bytes b;
+    b.reserve(n);
+    return b;
+  }
+  Bytes bytes_;
+  ListEncoder list_;
+};
+
 // A malformed message: wrong shape or field type.
 class ProtocolError : public std::runtime_error {
  public:
@@ -90,6 +130,8 @@ class ProtocolError : public std::runtime_error {
 class MessageReader {
  public:
   explicit MessageReader(const Value& message);
+  // A reader of a message no one reads after it, whose lists TakeList may move out.
+  explicit MessageReader(Value& message) : MessageReader(static_cast<const Value&>(message)) { owned_ = &message.AsList(); }
   MessageKind Kind() const { return kind_; }
   std::size_t FieldCount() const { return list_->size() - 1; }
 
@@ -103,6 +145,12 @@ class MessageReader {
   glm::quat Quat() { return Expect(Value::Type::Quat).AsQuat(); }
   const Table& TableField() { return Expect(Value::Type::Table).AsTable(); }
   const ValueList& List() { return Expect(Value::Type::List).AsList(); }
+  // The next field, a list, moved out of a message the reader may take from (copied otherwise).
+  ValueList TakeList() {
+    const ValueList& list = List();
+    if (!owned_) return list;
+    return std::move((*owned_)[next_ - 1].AsList());
+  }
   const IntArray& Ints() { return Expect(Value::Type::IntArray).AsIntArray(); }
   const StringArray& Strings() { return Expect(Value::Type::StringArray).AsStringArray(); }
 
@@ -144,6 +192,7 @@ class MessageReader {
   const Value& Expect(Value::Type type);
   [[noreturn]] void FailField(std::size_t field, const char* fault, std::optional<std::size_t> entry = {}) const;
   const ValueList* list_;
+  ValueList* owned_ = nullptr;  // the same list, when the reader may take from it
   std::size_t next_ = 1;
   MessageKind kind_;
 };

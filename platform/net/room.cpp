@@ -228,14 +228,14 @@ void ServiceRoom::HandleRpc(int sender, MessageReader& msg, double sentTime, dou
     Refuse(sender, "Rpc", ErrorCode::InvalidRequest, "a remote call needs a method name", time, viewId);
     return;
   }
-  SharedBytes bytes = Pack(MessageWriter(MessageKind::RpcCalled)
-                               .Add(viewId)
-                               .Add(method)
-                               .Add(args)
-                               .Add(sender)
-                               .Add(sender == masterActor_)
-                               .Add(sentTime)
-                               .Build());
+  SharedBytes bytes = std::make_shared<const Bytes>(MessageEncoder(MessageKind::RpcCalled, 6, host_.Limits())
+                                                       .Add(viewId)
+                                                       .Add(method)
+                                                       .Add(args)
+                                                       .Add(sender)
+                                                       .Add(sender == masterActor_)
+                                                       .Add(sentTime)
+                                                       .Finish());
   const MessageKind kind = MessageKind::RpcCalled;
   switch (target) {
     case RpcTarget::All: Broadcast(kind, bytes, true, time); break;
@@ -440,15 +440,23 @@ void ServiceRoom::HandleDestroy(int sender, MessageReader& msg, double time) {
   DestroyObject(viewId, sender, time);
 }
 
-void ServiceRoom::HandleStream(int sender, MessageReader& msg, double sentTime, double time) {
+void ServiceRoom::HandleStream(int sender, MessageReader& msg, std::span<const std::uint8_t> request, double sentTime, double time) {
   const int viewId = msg.Int();
   const ValueList& values = msg.List();
   // A stream from anyone but the view's controller is dropped without a word: streams are
   // frequent, and one in flight while control changes hands is normal.
   if (ControllerOf(viewId) != sender) return;
-  Broadcast(MessageKind::StreamUpdate,
-            Pack(MessageWriter(MessageKind::StreamUpdate).Add(viewId).Add(values).Add(sender).Add(sentTime).Build()),
-            false, time, sender);
+  MessageEncoder update(MessageKind::StreamUpdate, 4, host_.Limits());
+  update.Add(viewId);
+  // A request of just [kind, view id, values] ends with its values as encoded, after the list's
+  // head (2 bytes), the kind (2) and the view id (5): they go on as they came.
+  constexpr std::size_t kValuesAt = 9;
+  if (msg.FieldCount() == 2 && request.size() > kValuesAt && request[1] == 3)
+    update.AddEncoded(request.subspan(kValuesAt));
+  else
+    update.Add(values);
+  Broadcast(MessageKind::StreamUpdate, std::make_shared<const Bytes>(update.Add(sender).Add(sentTime).Finish()), false, time,
+            sender);
 }
 
 }  // namespace platform::net

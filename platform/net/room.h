@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ class ServiceRoom {
   void HandleRaiseEvent(int sender, MessageReader& msg, bool reliable, double sentTime, double time);
   void HandleInstantiate(int sender, MessageReader& msg, double sentTime, double time);
   void HandleDestroy(int sender, MessageReader& msg, double time);
-  void HandleStream(int sender, MessageReader& msg, double sentTime, double time);
+  // `request` is the message as it came, whose encoded values the update may pass on.
+  void HandleStream(int sender, MessageReader& msg, std::span<const std::uint8_t> request, double sentTime, double time);
 
   // Every request of a member passes here first with the count of messages its sender had read
   // when it sent it: a view id is free again once every member has read of its destruction.

@@ -273,7 +273,7 @@ void ServiceCore::Handle(Link& link, MessageReader& msg, const Pending& request)
     case MessageKind::RaiseEvent: room.HandleRaiseEvent(sender, msg, request.reliable, request.sentTime, time); break;
     case MessageKind::Instantiate: room.HandleInstantiate(sender, msg, request.sentTime, time); break;
     case MessageKind::Destroy: room.HandleDestroy(sender, msg, time); break;
-    case MessageKind::Stream: room.HandleStream(sender, msg, request.sentTime, time); break;
+    case MessageKind::Stream: room.HandleStream(sender, msg, request.bytes, request.sentTime, time); break;
     default: throw ProtocolError(std::string("a client cannot send ") + ToString(kind));
   }
 }

@@ -168,22 +168,6 @@ const Value& NullValue() {
   return null;
 }
 
-Value::Value(Table v) : v_(detail::Box<Table>(std::move(v))) {}
-Value::Value(ByteTable v) : v_(detail::Box<ByteTable>(std::move(v))) {}
-Value::Value(ValueList v) : v_(detail::Box<ValueList>(std::move(v))) {}
-
-Value::Value(const Value&) = default;
-Value::Value(Value&& other) noexcept : v_(std::move(other.v_)) { other.v_ = std::monostate{}; }
-Value& Value::operator=(const Value&) = default;
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    v_ = std::move(other.v_);
-    other.v_ = std::monostate{};
-  }
-  return *this;
-}
-Value::~Value() = default;
-
 void Value::ThrowType(Type wanted) const {
   throw ValueTypeError(std::string("value is ") + TypeName(GetType()) + " " + ToString() + ", not " +
                        TypeName(wanted));
@@ -199,40 +183,6 @@ bool Value::IsNumber() const {
     default: return false;
   }
 }
-
-#define ZT_NET_ACCESSOR(Ret, Name, T, Tag)             \
-  Ret Value::Name() const {                            \
-    if (const T* p = std::get_if<T>(&v_)) return *p;   \
-    ThrowType(Type::Tag);                              \
-  }
-ZT_NET_ACCESSOR(bool, AsBool, bool, Bool)
-ZT_NET_ACCESSOR(std::uint8_t, AsByte, std::uint8_t, Byte)
-ZT_NET_ACCESSOR(std::int32_t, AsInt, std::int32_t, Int)
-ZT_NET_ACCESSOR(std::int64_t, AsLong, std::int64_t, Long)
-ZT_NET_ACCESSOR(float, AsFloat, float, Float)
-ZT_NET_ACCESSOR(double, AsDouble, double, Double)
-ZT_NET_ACCESSOR(const std::string&, AsString, std::string, String)
-ZT_NET_ACCESSOR(glm::vec3, AsVec3, glm::vec3, Vec3)
-ZT_NET_ACCESSOR(glm::quat, AsQuat, glm::quat, Quat)
-ZT_NET_ACCESSOR(const IntArray&, AsIntArray, IntArray, IntArray)
-ZT_NET_ACCESSOR(const StringArray&, AsStringArray, StringArray, StringArray)
-ZT_NET_ACCESSOR(const ByteArray&, AsByteArray, ByteArray, ByteArray)
-ZT_NET_ACCESSOR(PlayerRef, AsPlayer, PlayerRef, Player)
-#undef ZT_NET_ACCESSOR
-
-#define ZT_NET_BOX_ACCESSOR(T, Name, Tag)                                               \
-  const T& Value::Name() const {                                                        \
-    if (const auto* p = std::get_if<detail::Box<T>>(&v_)) return p->Get();              \
-    ThrowType(Type::Tag);                                                               \
-  }                                                                                     \
-  T& Value::Name() {                                                                    \
-    if (auto* p = std::get_if<detail::Box<T>>(&v_)) return p->Get();                    \
-    ThrowType(Type::Tag);                                                               \
-  }
-ZT_NET_BOX_ACCESSOR(Table, AsTable, Table)
-ZT_NET_BOX_ACCESSOR(ByteTable, AsByteTable, ByteTable)
-ZT_NET_BOX_ACCESSOR(ValueList, AsList, List)
-#undef ZT_NET_BOX_ACCESSOR
 
 double Value::ToDouble() const {
   switch (GetType()) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,6 +33,9 @@ class ValueTypeError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// A single shared null for lookups that find nothing.
+const Value& NullValue();
+
 // A table with unique keys kept in ascending order.
 template <typename Key>
 class BasicTable {
@@ -52,6 +56,34 @@ class BasicTable {
   // The stored value, or a null value when the key is absent.
   const Value& Get(const Key& key) const;
 
+  // A table of text keys is searched by any text (a key constant, a view) without making a string
+  // of it first.
+  template <typename Text>
+  static constexpr bool kOtherText =
+      std::is_same_v<Key, std::string> && !std::is_same_v<std::remove_cvref_t<Text>, std::string> &&
+      std::is_convertible_v<const Text&, std::string_view>;
+  template <typename Text>
+    requires kOtherText<Text>
+  const Value* Find(const Text& key) const {
+    return FindText(std::string_view(key));
+  }
+  template <typename Text>
+    requires kOtherText<Text>
+  Value* Find(const Text& key) {
+    return const_cast<Value*>(FindText(std::string_view(key)));
+  }
+  template <typename Text>
+    requires kOtherText<Text>
+  bool Contains(const Text& key) const {
+    return FindText(std::string_view(key)) != nullptr;
+  }
+  template <typename Text>
+    requires kOtherText<Text>
+  const Value& Get(const Text& key) const {
+    const Value* v = FindText(std::string_view(key));
+    return v ? *v : NullValue();
+  }
+
   std::size_t Size() const { return entries_.size(); }
   bool Empty() const { return entries_.empty(); }
   void Clear() { entries_.clear(); }
@@ -63,6 +95,8 @@ class BasicTable {
   bool operator==(const BasicTable& other) const;
 
  private:
+  const Value* FindText(std::string_view key) const;
+
   std::vector<Entry> entries_;
 };
 
@@ -236,8 +270,57 @@ class Value {
 
 const char* TypeName(Value::Type type);
 
-// A single shared null for lookups that find nothing.
-const Value& NullValue();
+// --- Value members kept inline: every message is made of values, read and moved by the thousand ---
+
+inline Value::Value(Table v) : v_(detail::Box<Table>(std::move(v))) {}
+inline Value::Value(ByteTable v) : v_(detail::Box<ByteTable>(std::move(v))) {}
+inline Value::Value(ValueList v) : v_(detail::Box<ValueList>(std::move(v))) {}
+
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&& other) noexcept : v_(std::move(other.v_)) { other.v_ = std::monostate{}; }
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    v_ = std::move(other.v_);
+    other.v_ = std::monostate{};
+  }
+  return *this;
+}
+inline Value::~Value() = default;
+
+#define ZT_NET_ACCESSOR(Ret, Name, T, Tag)             \
+  inline Ret Value::Name() const {                     \
+    if (const T* p = std::get_if<T>(&v_)) return *p;   \
+    ThrowType(Type::Tag);                              \
+  }
+ZT_NET_ACCESSOR(bool, AsBool, bool, Bool)
+ZT_NET_ACCESSOR(std::uint8_t, AsByte, std::uint8_t, Byte)
+ZT_NET_ACCESSOR(std::int32_t, AsInt, std::int32_t, Int)
+ZT_NET_ACCESSOR(std::int64_t, AsLong, std::int64_t, Long)
+ZT_NET_ACCESSOR(float, AsFloat, float, Float)
+ZT_NET_ACCESSOR(double, AsDouble, double, Double)
+ZT_NET_ACCESSOR(const std::string&, AsString, std::string, String)
+ZT_NET_ACCESSOR(glm::vec3, AsVec3, glm::vec3, Vec3)
+ZT_NET_ACCESSOR(glm::quat, AsQuat, glm::quat, Quat)
+ZT_NET_ACCESSOR(const IntArray&, AsIntArray, IntArray, IntArray)
+ZT_NET_ACCESSOR(const StringArray&, AsStringArray, StringArray, StringArray)
+ZT_NET_ACCESSOR(const ByteArray&, AsByteArray, ByteArray, ByteArray)
+ZT_NET_ACCESSOR(PlayerRef, AsPlayer, PlayerRef, Player)
+#undef ZT_NET_ACCESSOR
+
+#define ZT_NET_BOX_ACCESSOR(T, Name, Tag)                                               \
+  inline const T& Value::Name() const {                                                 \
+    if (const auto* p = std::get_if<detail::Box<T>>(&v_)) return p->Get();              \
+    ThrowType(Type::Tag);                                                               \
+  }                                                                                     \
+  inline T& Value::Name() {                                                             \
+    if (auto* p = std::get_if<detail::Box<T>>(&v_)) return p->Get();                    \
+    ThrowType(Type::Tag);                                                               \
+  }
+ZT_NET_BOX_ACCESSOR(Table, AsTable, Table)
+ZT_NET_BOX_ACCESSOR(ByteTable, AsByteTable, ByteTable)
+ZT_NET_BOX_ACCESSOR(ValueList, AsList, List)
+#undef ZT_NET_BOX_ACCESSOR
 
 // --- BasicTable members (need a complete Value) ---
 
@@ -282,6 +365,13 @@ template <typename Key>
 const Value& BasicTable<Key>::Get(const Key& key) const {
   const Value* v = Find(key);
   return v ? *v : NullValue();
+}
+
+template <typename Key>
+const Value* BasicTable<Key>::FindText(std::string_view key) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const Entry& e, std::string_view k) { return std::string_view(e.first) < k; });
+  return (it != entries_.end() && std::string_view(it->first) == key) ? &it->second : nullptr;
 }
 
 template <typename Key>

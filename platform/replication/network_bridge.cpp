@@ -21,8 +21,6 @@ NetworkBridge& NetworkBridge::Current() {
   return *bridge;
 }
 
-NetworkBridge* NetworkBridge::Find(Device& device) { return device.Find<NetworkBridge>(); }
-
 void NetworkBridge::BeforeFrame() { client_.Dispatch(); }
 
 void NetworkBridge::AfterFrame() {

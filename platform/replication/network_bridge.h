@@ -22,7 +22,7 @@ class NetworkBridge final : public DeviceService, private net::NetworkCallbacks 
 
   // The bridge of the running device; throws std::logic_error when it has none.
   static NetworkBridge& Current();
-  static NetworkBridge* Find(Device& device);
+  static NetworkBridge* Find(Device& device) { return device.Find<NetworkBridge>(); }
 
   net::NetworkClient& client() { return client_; }
   Device& device() { return device_; }

@@ -15,8 +15,13 @@ struct StreamInfo {
 
 class NetworkStream {
  public:
-  NetworkStream() : writing_(true) {}
-  explicit NetworkStream(const net::ValueList& values) : writing_(false), values_(values) {}
+  // Room for what a stream usually holds, taken once.
+  NetworkStream() : writing_(true) { values_.reserve(8); }
+  // Reads values that outlive the stream (a received message's), without copying them.
+  explicit NetworkStream(const net::ValueList& values) : writing_(false), read_(&values) {}
+  explicit NetworkStream(net::ValueList&& values) : writing_(false), values_(std::move(values)) {}
+  NetworkStream(const NetworkStream&) = delete;
+  NetworkStream& operator=(const NetworkStream&) = delete;
 
   bool IsWriting() const { return writing_; }
   bool IsReading() const { return !writing_; }
@@ -25,14 +30,16 @@ class NetworkStream {
   // A copy reading past what its owner wrote gets null values, never garbage.
   const net::Value& ReceiveNext() {
     static const net::Value kNull;
-    return next_ < values_.size() ? values_[next_++] : kNull;
+    const net::ValueList& values = Values();
+    return next_ < values.size() ? values[next_++] : kNull;
   }
-  std::size_t Count() const { return values_.size(); }
-  const net::ValueList& Values() const { return values_; }
+  std::size_t Count() const { return Values().size(); }
+  const net::ValueList& Values() const { return read_ ? *read_ : values_; }
 
  private:
   bool writing_;
   net::ValueList values_;
+  const net::ValueList* read_ = nullptr;  // null: the stream's own values
   std::size_t next_ = 0;
 };
 

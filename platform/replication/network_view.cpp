@@ -90,27 +90,33 @@ void NetworkView::Receive(const net::RpcCall& call) {
   NetworkBridge* bridge = BridgeOf(*this);
   RpcInfo info{bridge ? bridge->client().GetPlayer(call.senderActor) : net::Player(), call.senderActor, call.sentTime, call.senderWasMaster};
   bool handled = false;
-  const std::vector<Handler> handlers = handlers_;  // a handler may register or destroy others
+  // A handler may register or destroy others: the ones called are those of the method when the
+  // call came, each while its owner is there.
+  std::vector<Handler> handlers;
+  for (const Handler& h : handlers_)
+    if (h.method == call.method) handlers.push_back(h);
   for (const Handler& h : handlers) {
-    if (h.method != call.method || !h.owner) continue;
+    if (!h.owner) continue;
     handled = true;
     h.handler(call.args, info);
   }
   if (!handled) device().log().Error("RPC method '" + call.method + "' not found on object '" + name() + "'.");
 }
 
-void NetworkView::AddObserved(Component& observer) { observed_.emplace_back(&observer); }
+void NetworkView::AddObserved(Component& observer) {
+  observed_.push_back(Observed{Ref<Component>(&observer), dynamic_cast<StreamObserver*>(&observer)});
+}
 
 void NetworkView::WriteStream(NetworkStream& stream) {
-  for (auto& ref : observed_)
-    if (auto* observer = dynamic_cast<StreamObserver*>(ref.get())) observer->OnSerializeView(stream, StreamInfo{});
+  for (const Observed& o : observed_)
+    if (o.observer && o.component) o.observer->OnSerializeView(stream, StreamInfo{});
 }
 
 void NetworkView::ReadStream(const net::StreamData& data) {
   NetworkStream stream(data.values);
   const StreamInfo info{data.senderActor, data.sentTime};
-  for (auto& ref : observed_)
-    if (auto* observer = dynamic_cast<StreamObserver*>(ref.get())) observer->OnSerializeView(stream, info);
+  for (const Observed& o : observed_)
+    if (o.observer && o.component) o.observer->OnSerializeView(stream, info);
 }
 
 }  // namespace platform

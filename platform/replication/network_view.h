@@ -95,7 +95,11 @@ class NetworkView : public Component {
     RpcHandler handler;
   };
   std::vector<Handler> handlers_;
-  std::vector<Ref<Component>> observed_;
+  struct Observed {
+    Ref<Component> component;
+    StreamObserver* observer;  // the component as an observer, null when it is not one
+  };
+  std::vector<Observed> observed_;
   int viewId_ = 0;
   net::Value instantiationData_;
 };

@@ -55,6 +55,35 @@ TEST(BindingsTest, EachDeviceAnswersWithItsOwnBinding) {
   EXPECT_EQ(a.Run([] { return Bound<IOther>(); }), nullptr);
 }
 
+class Numbered final : public IOther {
+ public:
+  explicit Numbered(int n) : n_(n) {}
+  int Value() const override { return n_; }
+
+ private:
+  int n_;
+};
+
+// Where a device keeps an interface is its own: two devices that bound the same interfaces in
+// opposite orders each find theirs, however often and in whichever order they are asked; one asked
+// for before it was bound is found once it is.
+TEST(BindingsTest, DevicesThatBoundInOtherOrdersFindTheirOwn) {
+  Device a{DeviceOptions{.name = "a"}};
+  Device b{DeviceOptions{.name = "b"}};
+  a.Bind<IGreeter>(std::make_shared<Greeter>("a"));
+  EXPECT_EQ(a.Run([] { return Bound<IOther>(); }), nullptr);
+  EXPECT_EQ(a.Run([] { return Bound<IOther>(); }), nullptr);
+  a.Bind<IOther>(std::make_shared<Numbered>(1));
+  b.Bind<IOther>(std::make_shared<Numbered>(2));
+  b.Bind<IGreeter>(std::make_shared<Greeter>("b"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(a.Run(GreetingHere), "a");
+    EXPECT_EQ(b.Run(GreetingHere), "b");
+    EXPECT_EQ(b.Run([] { return Bound<IOther>()->Value(); }), 2);
+    EXPECT_EQ(a.Run([] { return Bound<IOther>()->Value(); }), 1);
+  }
+}
+
 TEST(BindingsTest, BindReplacesAndNullOrUnbindRemoves) {
   Device d;
   struct Step {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/device.h"
 #include "recorder.h"
@@ -220,6 +221,83 @@ TEST_F(LifecycleTest, FindByTypeNameAndTagSkipsInactiveObjects) {
   EXPECT_EQ(scene().FindGameObjectsWithTag("Player").size(), 1u);
   EXPECT_EQ(scene().FindObjectsOfType<Marker>().size(), 1u);
   EXPECT_EQ(scene().FindObjectsOfType<Marker>(true).size(), 2u);
+}
+
+// A search by type keeps what it found for the next one: components made or destroyed since, and
+// the scene's lists closing up at the end of a frame, must all show in the next search.
+TEST_F(LifecycleTest, SearchByTypeSeesComponentsMadeAndDestroyedSinceTheLastSearch) {
+  struct Tagged {
+    virtual ~Tagged() = default;
+    int id = 0;
+  };
+  struct Marker : Component, Tagged {};  // the type searched for is not the component's first base
+  struct Other : Component {};
+  auto ids = [&] {
+    std::vector<int> out;
+    for (Tagged* t : scene().FindObjectsOfType<Tagged>()) out.push_back(t->id);
+    return out;
+  };
+  Marker* first = nullptr;
+  Marker* second = nullptr;
+  device.Run([&] {
+    first = &scene().CreateObject("one").AddComponent<Marker>();
+    first->id = 1;
+  });
+  EXPECT_EQ(ids(), std::vector<int>{1});
+  EXPECT_EQ(scene().FindObjectOfType<Other>(), nullptr);
+  device.Run([&] {
+    auto& two = scene().CreateObject("two");
+    two.AddComponent<Other>();
+    second = &two.AddComponent<Marker>();
+    second->id = 2;
+    scene().CreateObject("three").AddComponent<Marker>().id = 3;
+  });
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(scene().FindObjectOfType<Tagged>(), static_cast<Tagged*>(first));
+  EXPECT_NE(scene().FindObjectOfType<Other>(), nullptr);
+  device.Run([&] {
+    scene().Destroy(first->gameObject());
+    scene().Destroy(*second);
+  });
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));  // destruction waits for the end of the frame
+  Tick();
+  EXPECT_EQ(ids(), std::vector<int>{3});
+  EXPECT_NE(scene().FindObjectOfType<Other>(), nullptr);
+  device.Run([&] { scene().CreateObject("four").AddComponent<Marker>().id = 4; });
+  EXPECT_EQ(ids(), (std::vector<int>{3, 4}));
+  device.Run([&] { scene().Destroy(*scene().Find("two")); });
+  Tick();
+  EXPECT_EQ(scene().FindObjectOfType<Other>(), nullptr);
+}
+
+// An object keeps its answers to GetComponent and GetComponents until a component comes or goes;
+// each coming and going must show in the next answer.
+TEST_F(LifecycleTest, ComponentLookupsFollowComponentsAddedAndDestroyed) {
+  struct Listener {
+    virtual ~Listener() = default;
+  };
+  struct Heard : Component, Listener {};
+  struct Plain : Component {};
+  GameObject* o = nullptr;
+  device.Run([&] { o = &scene().CreateObject("o"); });
+  EXPECT_EQ(o->GetComponent<Listener>(), nullptr);
+  EXPECT_TRUE(o->GetComponents<Listener>().empty());
+  Heard* first = nullptr;
+  Heard* second = nullptr;
+  device.Run([&] {
+    o->AddComponent<Plain>();
+    first = &o->AddComponent<Heard>();
+  });
+  EXPECT_EQ(o->GetComponent<Listener>(), static_cast<Listener*>(first));
+  EXPECT_EQ(o->GetComponents<Listener>(), std::vector<Listener*>{first});
+  device.Run([&] { second = &o->AddComponent<Heard>(); });
+  EXPECT_EQ(o->GetComponents<Listener>(), (std::vector<Listener*>{first, second}));
+  EXPECT_EQ(o->GetComponents<Listener>(), (std::vector<Listener*>{first, second}));  // asked again
+  device.Run([&] { scene().Destroy(*first); });
+  Tick();
+  EXPECT_EQ(o->GetComponent<Listener>(), static_cast<Listener*>(second));
+  EXPECT_EQ(o->GetComponents<Listener>(), std::vector<Listener*>{second});
+  EXPECT_NE(o->GetComponent<Plain>(), nullptr);
 }
 
 TEST_F(LifecycleTest, SceneLoadKeepsOnlyPersistentObjects) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/codec.h"
+#include "platform/net/protocol.h"
 #include "platform/net/value.h"
 
 namespace platform::net {
@@ -193,6 +194,55 @@ TEST(WireCodec, SizeIsLimited) {
   EXPECT_THROW(Encode(Value(std::string(100, 'a')), limits), EncodeError);
   const Bytes big = Encode(Value(std::string(100, 'a')));
   EXPECT_THROW(Decode(big, limits), DecodeError);
+}
+
+// A list written element by element, some of them lists held elsewhere, is the whole list byte for
+// byte, and it is refused for the same reason when a limit is passed.
+TEST(WireCodec, AListWrittenElementByElementIsTheWholeList) {
+  const ValueList stream{Value(glm::vec3(1, 2, 3)), 0.5f, true, Value(ValueList{1, "x"})};
+  const Value table(Table{{"k", stream}});
+  struct Case {
+    const char* name;
+    CodecLimits limits;
+    bool refused;
+  };
+  CodecLimits shallow;
+  shallow.maxDepth = 2;
+  CodecLimits small;
+  small.maxBytes = 24;
+  for (const Case& c : {Case{"within the limits", {}, false}, Case{"too deep", shallow, true}, Case{"too large", small, true}}) {
+    std::string wholeError, partsError;
+    Bytes whole, parts;
+    try {
+      whole = Encode(Value(ValueList{Value::Byte(7), 42, stream, table, "end"}), c.limits);
+    } catch (const EncodeError& e) {
+      wholeError = e.what();
+    }
+    try {
+      ListEncoder list(parts, 5, c.limits);
+      list.Add(Value::Byte(7)).Add(42).Add(stream).Add(table).Add("end");
+      list.Finish();
+    } catch (const EncodeError& e) {
+      partsError = e.what();
+    }
+    EXPECT_EQ(!wholeError.empty(), c.refused) << c.name;
+    EXPECT_EQ(partsError, wholeError) << c.name;
+    if (!c.refused) {
+      EXPECT_EQ(parts, whole) << c.name;
+    }
+  }
+  const Bytes message = MessageEncoder(MessageKind::Stream, 2, CodecLimits{}).Add(5).Add(stream).Finish();
+  EXPECT_EQ(message, Encode(MessageWriter(MessageKind::Stream).Add(5).Add(stream).Build()));
+  // An element passed on as it was encoded is the element.
+  EXPECT_EQ(MessageEncoder(MessageKind::Stream, 2, CodecLimits{}).Add(5).AddEncoded(Encode(Value(stream))).Finish(), message);
+  // Announcing more or fewer elements than come is the writer's own fault.
+  Bytes out;
+  ListEncoder two(out, 2);
+  two.Add(1);
+  EXPECT_THROW(two.Finish(), std::logic_error);
+  two.Add(2);
+  EXPECT_NO_THROW(two.Finish());
+  EXPECT_THROW(two.Add(3), std::logic_error);
 }
 
 }  // namespace

@@ -215,10 +215,15 @@ TEST_F(NetObjects, StreamsGoFromTheControllerToTheCopiesInOrder) {
   }
   ASSERT_EQ(host->recorder.streams.size(), 10u);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(host->recorder.streams[i].values.at(2), Value(i));
+    EXPECT_EQ(host->recorder.streams[i].values, (ValueList{Value(glm::vec3(i, 0, 0)), Value(glm::quat(1, 0, 0, 0)), i}));
     EXPECT_EQ(host->recorder.streams[i].senderActor, 2);
   }
   EXPECT_TRUE(guest->recorder.streams.empty()) << "the owner does not hear its own stream";
+  // A request with a field more than a stream has still passes on just the stream's values.
+  world.SubmitRaw(*guest, MessageWriter(MessageKind::Stream).Add(character).Add(ValueList{7, "x"}).Add("more").Build(), false);
+  world.RunFor(0.2);
+  ASSERT_EQ(host->recorder.streams.size(), 11u);
+  EXPECT_EQ(host->recorder.streams.back().values, (ValueList{7, "x"}));
   EXPECT_FALSE(host->client.SendStream(character, {1}));
   world.SubmitRaw(*host, MessageWriter(MessageKind::Stream).Add(character).Add(ValueList{1}).Build(), false);
   world.RunFor(0.2);
