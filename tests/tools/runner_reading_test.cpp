@@ -94,10 +94,15 @@ TEST(RunnerReadingTest, JoinsAreSaidOnceInOneWordingAndEveryDeathIsRecordedOnce)
       EXPECT_NE(printed.find(player + " takes the place of " + bot + " (bot)"), std::string::npos) << printed;
       for (const auto& b : master["bots"]) EXPECT_NE(b["name"], bot) << "a displaced bot leaves the roster";
     }
-    if (c.mode != GameMode::TDM)
+    // Through the lobby the first players bring their sides from the waiting room and hold their
+    // places from the bots' start: only the late one puts a bot out. Every place is taken once.
+    if (c.mode != GameMode::TDM) {
       EXPECT_TRUE(displacing.empty());
-    else
-      EXPECT_EQ(displacing, (std::set<std::string>{"Player1", "Player2", "Player3"}));
+    } else {
+      const std::set<std::string> expected = c.direct ? std::set<std::string>{"Player1", "Player2", "Player3"} : std::set<std::string>{"Player3"};
+      EXPECT_EQ(displacing, expected);
+      EXPECT_EQ(master["bots"].size() + master["players"].size(), 6u) << master["bots"].dump();
+    }
 
     // Every death of a player or a bot in the roster is recorded once, a kill with both places.
     std::set<std::string> players;
