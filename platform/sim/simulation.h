@@ -59,7 +59,7 @@ class Simulation {
   // Stepping()).
   void SetThreads(int threads);
   int threads() const { return threads_; }
-  // True while the devices of a step are ticking, perhaps on several threads at once.
+  // True while the devices of a step are prepared or ticked on several threads at once.
   bool Stepping() const { return stepping_; }
 
   void Step();
