@@ -1,5 +1,6 @@
-// Costs of navigation on a 100 m x 100 m map with pillars and walls: building its mesh, one path
-// query, one nearest-point query, and one device frame of 10 agents walking to random destinations.
+// Costs of navigation on a 100 m x 100 m map with pillars and walls: building its mesh, taking the
+// one already built, one path query, one nearest-point query, and one device frame of 10 agents
+// walking to random destinations.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,13 +46,27 @@ std::vector<Vec3> SurfacePoints(const platform::NavMesh& mesh, int count, std::u
 }
 
 void BM_BuildMap100(benchmark::State& state) {
-  const auto input = Map100();
+  auto input = Map100();
   for (auto _ : state) {
+    // Meshes of one input share one build; a search setting the build does not read makes each
+    // round's input new, so every round builds.
+    input.settings.destinationSearchExtent += 1e-3f;
     platform::NavMesh mesh(input);
     benchmark::DoNotOptimize(mesh.polygonCount());
   }
 }
 BENCHMARK(BM_BuildMap100)->Unit(benchmark::kMillisecond);
+
+// Every device after the first that loads the same map.
+void BM_SharedMap100(benchmark::State& state) {
+  const auto input = Map100();
+  const platform::NavMesh first(input);
+  for (auto _ : state) {
+    platform::NavMesh mesh(input);
+    benchmark::DoNotOptimize(mesh.polygonCount());
+  }
+}
+BENCHMARK(BM_SharedMap100)->Unit(benchmark::kMicrosecond);
 
 void BM_CalculatePath(benchmark::State& state) {
   const platform::NavMesh mesh(Map100());

@@ -1,5 +1,8 @@
 #include "bots/ai_animation.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "bots/ai_hit_box.h"
 #include "bots/ai_shooter_agent.h"
 #include "platform/core/device.h"
@@ -8,6 +11,19 @@
 #include "platform/presentation/animator.h"
 
 using platform::Vec3;
+
+namespace {
+
+// The heading part of platform::EulerAngles (R = Ry * Rx * Rz), worked out the same way to the
+// bit, without the pitch and roll the blend never reads.
+float Yaw(const platform::Quat& rotation) {
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+  const float sx = std::clamp(-m[2][1], -1.f, 1.f);
+  const float y = std::abs(sx) < 0.9999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  return platform::Repeat(glm::degrees(y), 360.f);
+}
+
+}  // namespace
 
 void AIAnimationBlend::Step(const Vec3& velocity, const Vec3& localVelocity, float yaw, float deltaTime) {
   const float blendStep = platform::Clamp01(deltaTime * 10.0f);
@@ -44,7 +60,7 @@ void zt_AIAnimation::OnUpdate() {
   const Vec3 velocity = agent_->vel;
   Vec3 local = transform().InverseTransformDirection(velocity);
   local.y = 0.0f;
-  blend.Step(velocity, local, transform().eulerAngles().y, dt);
+  blend.Step(velocity, local, Yaw(transform().rotation()), dt);
   if (platform::Animator* a = animator_.get()) {
     static const platform::AnimatorParameter kVertical("Vertical"), kHorizontal("Horizontal"), kSpeed("Speed"), kTurn("Turn"),
         kIsGround("isGround");

@@ -88,6 +88,11 @@ void zt_AIMananger::Start() {
   } else if (NumberOfBots >= 2) {
     for (int i = 0; i < perTeam; ++i) SpawnBot(nullptr, Team::Team1);
     for (int i = 0; i < perTeam; ++i) SpawnBot(nullptr, Team::Team2);
+    // A player whose team reached this client before the roster existed (the master's own choice
+    // can, on a slow network) takes a bot's place now, as if it chose just after the bots came.
+    if (auto* c = client())
+      for (const Player& p : c->PlayerList())
+        if (const Team team = zt_Extensions::GetPlayerTeam(p); team == Team::Team1 || team == Team::Team2) TakeSlot(p, team);
   }
 }
 
@@ -202,8 +207,14 @@ void zt_AIMananger::OnPlayerPropertiesChanged(const Player& player, const platfo
   if (isOneTeamMode() || !BotsActive || !changed.Contains(PropertiesKeys::TeamKey)) return;
   std::string team;
   if (!changed.Get(PropertiesKeys::TeamKey).TryGetString(team)) return;
-  std::vector<PlayersSlots>* slots = team == "Team2" ? &Team2PlayersSlots : team == "Team1" ? &Team1PlayersSlots : nullptr;
-  if (!slots) return;
+  if (team == "Team2")
+    TakeSlot(player, Team::Team2);
+  else if (team == "Team1")
+    TakeSlot(player, Team::Team1);
+}
+
+void zt_AIMananger::TakeSlot(const Player& player, Team team) {
+  std::vector<PlayersSlots>* slots = team == Team::Team2 ? &Team2PlayersSlots : &Team1PlayersSlots;
   const std::string nickname = player.NickName();
   const auto displaced = zt_BotSlots::TakeForPlayer(*slots, nickname);
   if (!displaced) return;

@@ -88,6 +88,9 @@ class zt_AIMananger : public zt_NetworkHelper {
   void BindRpcs();
   bool IsMaster() const;
   void OnPlayerPropertiesChanged(const Player& player, const platform::net::Table& changed);
+  // The player holds a place of `team`: it takes the first slot without a player, displacing the
+  // bot there (at once when the master takes its first team); nothing when it holds one already.
+  void TakeSlot(const Player& player, Team team);
   void OnPlayerEntered(const Player& player);
   void OnMasterSwitched(const Player& newMaster);
   void TakeOverRoster();

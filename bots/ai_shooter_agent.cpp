@@ -45,7 +45,7 @@ class zt_AIShooterAgent::Body final : public AIBody {
 
   bool HasTarget() const override { return static_cast<bool>(a.target_); }
   Vec3 TargetActualPosition() const override { return a.target_ ? a.target_->transform().position() : Vec3(0.0f); }
-  const std::vector<AICandidate>& Candidates() const override { return a.candidates_; }
+  const std::vector<AICandidate>& Candidates() const override { return a.CurrentCandidates(); }
   bool IsCandidateTarget(std::size_t i) const override {
     return i < a.PlayersInRoom.size() && a.PlayersInRoom[i] && a.PlayersInRoom[i] == a.target_;
   }
@@ -108,10 +108,12 @@ class zt_AIShooterAgent::Body final : public AIBody {
 
   bool CrouchAnimation() const override { return a.animator_ && a.animator_->GetBool("Crouch"); }
   void SetCrouchAnimation(bool crouch) override {
-    if (a.animator_) a.animator_->SetBool("Crouch", crouch);
+    static const platform::AnimatorParameter kCrouch("Crouch");
+    if (a.animator_) a.animator_->SetBool(kCrouch, crouch);
   }
   void SetUpperState(int upper) override {
-    if (a.animator_) a.animator_->SetInteger("UpperState", upper);
+    static const platform::AnimatorParameter kUpperState("UpperState");
+    if (a.animator_) a.animator_->SetInteger(kUpperState, upper);
   }
 
   void Fire(FireReason reason) override {
@@ -168,12 +170,12 @@ platform::Transform* zt_AIShooterAgent::Target() const { return target_ ? &targe
 void zt_AIShooterAgent::SetTarget(platform::Transform* target) { target_ = target ? platform::Ref<platform::GameObject>(target->gameObject()) : nullptr; }
 
 Vec3 zt_AIShooterAgent::TargetPosition() {
-  RefreshCandidates();
+  MarkCandidatesStale();
   return Brain().TargetPosition();
 }
 
 float zt_AIShooterAgent::TargetDistance() {
-  RefreshCandidates();
+  MarkCandidatesStale();
   return Brain().TargetDistance();
 }
 
@@ -197,7 +199,7 @@ void zt_AIShooterAgent::Awake() {
     if (stat.ViewID == ViewID()) ApplyIdentity(stat);
   });
   entered_ = zt_NetworkCallbacks::Instance().onPlayerEnteredRoom.Add([this](const platform::net::Player& p) { OnPlayerEntered(p); });
-  FollowNavigationControl();
+  FollowNavigationControl(IsMaster());
   ApplySpawnData();
 }
 
@@ -290,9 +292,9 @@ void zt_AIShooterAgent::RefreshNamePlate() {
 
 // Navigation belongs to whoever runs the bot: the master steers, the other copies follow the stream.
 // Checked every frame, so a client that becomes master takes the wheel where the bot stands.
-void zt_AIShooterAgent::FollowNavigationControl() {
+void zt_AIShooterAgent::FollowNavigationControl(bool master) {
   if (!nav_) return;
-  const bool steer = IsMaster() && !state.death;
+  const bool steer = master && !state.death;
   if (steer == nav_->enabled()) return;
   nav_->SetEnabled(steer);
   if (steer) nav_->Warp(transform().position());
@@ -324,7 +326,14 @@ void zt_AIShooterAgent::UpdateList() {
   if (AimTarget) AimTarget->SetName(aiName_);
 }
 
-void zt_AIShooterAgent::RefreshCandidates() {
+void zt_AIShooterAgent::MarkCandidatesStale() { candidatesStale_ = true; }
+
+// Most decision passes never look at the candidates, so they are read on first use. Nothing a pass
+// does before that moves, marks or removes another character, so they read as they would have at
+// the start of the pass.
+const std::vector<AICandidate>& zt_AIShooterAgent::CurrentCandidates() {
+  if (!candidatesStale_) return candidates_;
+  candidatesStale_ = false;
   candidates_.resize(PlayersInRoom.size());
   for (std::size_t i = 0; i < PlayersInRoom.size(); ++i) {
     AICandidate& c = candidates_[i];
@@ -339,6 +348,7 @@ void zt_AIShooterAgent::RefreshCandidates() {
       c.botTeam = other->AITeam;
     }
   }
+  return candidates_;
 }
 
 void zt_AIShooterAgent::CheckTargets() {
@@ -348,7 +358,7 @@ void zt_AIShooterAgent::CheckTargets() {
 void zt_AIShooterAgent::KillTheTarget(platform::Transform* /*target*/) { body_->ResetTarget(true); }
 
 void zt_AIShooterAgent::OnGetHit(const Vec3& direction) {
-  RefreshCandidates();
+  MarkCandidatesStale();
   Brain().OnGetHit(direction);
 }
 
@@ -368,10 +378,11 @@ void zt_AIShooterAgent::OnUpdate() {
   state.time = device().time().time;
   state.delta = device().time().deltaTime;
   if (state.death) return;
-  FollowNavigationControl();
+  const bool master = IsMaster();
+  FollowNavigationControl(master);
   zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
   const bool finished = timer && timer->isFinish;
-  if (IsMaster()) {
+  if (master) {
     if (nav_) {
       vel = nav_->velocity();
       if (finished) {
@@ -385,13 +396,13 @@ void zt_AIShooterAgent::OnUpdate() {
     transform().SetLocalPosition(platform::Lerp(transform().localPosition(), correctPlayerPos, t));
     transform().SetLocalRotation(platform::Slerp(transform().localRotation(), correctPlayerRot, t));
   }
-  RefreshCandidates();
+  MarkCandidatesStale();
   Brain().FrameDecisions();
 }
 
 void zt_AIShooterAgent::OnSlowUpdate() {
   zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
-  RefreshCandidates();
+  MarkCandidatesStale();
   Brain().SlowTick(timer && timer->isFinish);
 }
 

@@ -97,8 +97,10 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   void BindRpcs();
   void ApplySpawnData();
   void ApplyIdentity(const BotsStats& stat);
-  void RefreshCandidates();
-  void FollowNavigationControl();
+  // The candidates are read again from the scene before the brain next looks at them.
+  void MarkCandidatesStale();
+  const std::vector<AICandidate>& CurrentCandidates();
+  void FollowNavigationControl(bool master);
   void RefreshNamePlate();
   std::vector<platform::Ref<platform::GameObject>> AllPlayers();
   platform::Sequence DestroySequence(platform::Vec3 position, double sentTime);
@@ -112,6 +114,7 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   platform::Ref<zt_AIAnimation> animation_;
   std::unique_ptr<Body> body_;
   std::vector<AICandidate> candidates_;
+  bool candidatesStale_ = true;
   platform::Subscription statUpdate_, entered_, localSpawn_, matchStart_, statsReceived_;
   bool announced_ = false;
 };

@@ -74,7 +74,8 @@ platform::Transform& zt_AIShooterWeapon::FirePoint() const {
 }
 
 void zt_AIShooterWeapon::SetUpperState(int state) {
-  if (animator_) animator_->SetInteger("UpperState", state);
+  static const platform::AnimatorParameter kUpperState("UpperState");
+  if (animator_) animator_->SetInteger(kUpperState, state);
 }
 
 void zt_AIShooterWeapon::Awake() {

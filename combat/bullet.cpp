@@ -46,11 +46,12 @@ void zt_Bullet::AISetUp(const std::string& AIname, int viewID, Team aiTeam) {
   AITeam = aiTeam;
 }
 
-std::optional<platform::RaycastHit> zt_Bullet::Cast(const platform::Vec3& from, const platform::Vec3& to) const {
+std::optional<platform::RaycastHit> zt_Bullet::Cast(const platform::Vec3& from, const platform::Vec3& to) {
   const platform::Vec3 step = to - from;
   const float length = glm::length(step);
   if (!(length > 0.f)) return std::nullopt;
-  auto& world = platform::PhysicsWorld::Of(device());
+  if (!world_) world_ = &platform::PhysicsWorld::Of(device());
+  platform::PhysicsWorld& world = *world_;
   auto first = world.Raycast(from, step, length, HittableLayers, platform::QueryTriggerInteraction::Ignore);
   const platform::GameObject* shooter = Shooter.get();
   // A bot's bullet stops at a character's capsule: that is how it hurts players.

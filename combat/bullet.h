@@ -12,6 +12,10 @@
 #include "platform/physics/physics_types.h"
 #include "runtime/managed_behaviour.h"
 
+namespace platform {
+class PhysicsWorld;
+}
+
 class zt_Bullet : public zt_ManagedBehaviour, public zt_ManagedUpdate {
  public:
   static constexpr float kLifeSeconds = 5.f;
@@ -48,5 +52,8 @@ class zt_Bullet : public zt_ManagedBehaviour, public zt_ManagedUpdate {
 
  private:
   void Desactive();
-  std::optional<platform::RaycastHit> Cast(const platform::Vec3& from, const platform::Vec3& to) const;
+  std::optional<platform::RaycastHit> Cast(const platform::Vec3& from, const platform::Vec3& to);
+
+  // The device's world, found on the first flight: a device keeps its services for its lifetime.
+  platform::PhysicsWorld* world_ = nullptr;
 };

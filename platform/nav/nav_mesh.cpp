@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <list>
+#include <mutex>
 #include <string>
 
 #include "platform/core/random.h"
@@ -85,7 +89,23 @@ struct ContourDeleter { void operator()(rcContourSet* p) const { rcFreeContourSe
 struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
 struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
 
-std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
+struct PolygonBox {
+  float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
+};
+
+PolygonBox BoxOf(const dtMeshTile& tile, const dtPoly& poly) {
+  PolygonBox box;
+  for (int j = 0; j < poly.vertCount; ++j) {
+    const float* v = &tile.verts[poly.verts[j] * 3];
+    box.minX = std::min(box.minX, v[0]);
+    box.maxX = std::max(box.maxX, v[0]);
+    box.minZ = std::min(box.minZ, v[2]);
+    box.maxZ = std::max(box.maxZ, v[2]);
+  }
+  return box;
+}
+
+std::shared_ptr<const nav_detail::BuiltMesh> BuildMesh(const NavMeshBuildInput& in) {
   Validate(in);
   const NavMeshSettings& s = in.settings;
   BuildContext ctx;
@@ -176,24 +196,127 @@ std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) Fail("packing the polygons for queries failed");
 
-  auto native = std::make_unique<NavMesh::Native>();
-  native->settings = s;
-  native->mesh.reset(dtAllocNavMesh());
-  if (!native->mesh) {
+  auto built = std::make_shared<nav_detail::BuiltMesh>();
+  built->mesh.reset(dtAllocNavMesh());
+  if (!built->mesh) {
     dtFree(data);
     Fail("out of memory");
   }
-  if (dtStatusFailed(native->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+  if (dtStatusFailed(built->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
     dtFree(data);
     Fail("loading the polygons for queries failed");
   }
+  built->polygonCount = pmesh->npolys;
+  built->bmin = ToVec(pmesh->bmin);
+  built->bmax = ToVec(pmesh->bmax);
+  const dtNavMesh& packed = *built->mesh;
+  built->tile = packed.getTile(0);
+  if (built->tile && built->tile->header) {
+    const dtMeshTile& tile = *built->tile;
+    built->polygonBoxes.reserve(static_cast<std::size_t>(tile.header->polyCount) * 4);
+    for (int p = 0; p < tile.header->polyCount; ++p) {
+      const PolygonBox box = BoxOf(tile, tile.polys[p]);
+      built->polygonBoxes.insert(built->polygonBoxes.end(), {box.minX, box.maxX, box.minZ, box.maxZ});
+    }
+  }
+  return built;
+}
+
+// Every device of a process loads the same maps, and a build is pure: the meshes built from one
+// exact input (byte for byte) are one mesh. The first to ask builds it; others asking meanwhile,
+// from any thread, wait for that build rather than repeat it. A failed build is not kept.
+class BuiltMeshCache {
+ public:
+  std::shared_ptr<const nav_detail::BuiltMesh> Get(const NavMeshBuildInput& in) {
+    std::string key = KeyOf(in);
+    const std::size_t hash = std::hash<std::string>{}(key);
+    std::shared_future<std::shared_ptr<const nav_detail::BuiltMesh>> pending;
+    std::promise<std::shared_ptr<const nav_detail::BuiltMesh>> promise;
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->hash != hash || it->key != key) continue;
+        pending = it->built;
+        entries_.splice(entries_.begin(), entries_, it);  // most recently used first
+        break;
+      }
+      if (!pending.valid()) {
+        id = ++lastId_;
+        entries_.push_front(Entry{id, hash, std::move(key), promise.get_future().share()});
+        if (entries_.size() > kMaxEntries) entries_.pop_back();
+      }
+    }
+    if (pending.valid()) return pending.get();
+    try {
+      auto built = BuildMesh(in);
+      promise.set_value(built);
+      return built;
+    } catch (...) {
+      Forget(id);
+      promise.set_exception(std::current_exception());
+      throw;
+    }
+  }
+
+ private:
+  // Maps differ in few places; a handful of them covers any process.
+  static constexpr std::size_t kMaxEntries = 8;
+  using Future = std::shared_future<std::shared_ptr<const nav_detail::BuiltMesh>>;
+  struct Entry {
+    std::uint64_t id;  // of the build that fills it
+    std::size_t hash;
+    std::string key;
+    Future built;
+  };
+
+  template <class T>
+  static void Append(std::string& key, const T* data, std::size_t count) {
+    key.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+  }
+  static std::string KeyOf(const NavMeshBuildInput& in) {
+    // A new setting must join the key, or meshes built with different values would be taken as one.
+    static_assert(sizeof(NavMeshSettings) == 14 * 4, "every setting is part of the key");
+    std::string key;
+    key.reserve(sizeof(NavMeshSettings) + 2 * sizeof(std::size_t) + in.vertices.size() * sizeof(Vec3) + in.indices.size() * sizeof(int));
+    const NavMeshSettings& s = in.settings;
+    for (float f : {s.cellSize, s.cellHeight, s.agentHeight, s.agentRadius, s.agentMaxClimb, s.agentMaxSlope, s.edgeMaxLength, s.edgeMaxError,
+                    s.detailSampleDistance, s.detailSampleMaxError, s.destinationSearchExtent})
+      Append(key, &f, 1);
+    for (int i : {s.regionMinSize, s.regionMergeSize, s.maxSearchNodes}) Append(key, &i, 1);
+    const std::size_t counts[2] = {in.vertices.size(), in.indices.size()};
+    Append(key, counts, 2);
+    if (!in.vertices.empty()) Append(key, &in.vertices.front().x, in.vertices.size() * 3);
+    Append(key, in.indices.data(), in.indices.size());
+    return key;
+  }
+  void Forget(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    entries_.remove_if([id](const Entry& e) { return e.id == id; });
+  }
+
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+  std::uint64_t lastId_ = 0;
+};
+
+BuiltMeshCache& Cache() {
+  static BuiltMeshCache cache;
+  return cache;
+}
+
+std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
+  auto native = std::make_unique<NavMesh::Native>();
+  native->settings = in.settings;
+  native->built = Cache().Get(in);
+  native->mesh = native->built->mesh.get();
   native->query.reset(dtAllocNavMeshQuery());
-  if (!native->query || dtStatusFailed(native->query->init(native->mesh.get(), s.maxSearchNodes))) Fail("preparing the query failed");
+  if (!native->query || dtStatusFailed(native->query->init(native->mesh, in.settings.maxSearchNodes))) Fail("preparing the query failed");
   native->filter.setIncludeFlags(kWalkableFlag);
   native->filter.setExcludeFlags(0);
-  native->polygonCount = pmesh->npolys;
-  native->bmin = ToVec(pmesh->bmin);
-  native->bmax = ToVec(pmesh->bmax);
+  native->polygonCount = native->built->polygonCount;
+  native->bmin = native->built->bmin;
+  native->bmax = native->built->bmax;
   return native;
 }
 
@@ -201,26 +324,76 @@ std::unique_ptr<NavMesh::Native> Build(const NavMeshBuildInput& in) {
 // nearest-polygon pick, which favours the polygon under the point over a closer one beside it.
 class NearestCollector : public dtPolyQuery {
  public:
-  NearestCollector(const dtNavMeshQuery& query, const Vec3& center, const Vec3& halfExtents)
-      : query_(query), center_(center), halfExtents_(halfExtents) {}
-  void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
-    for (int i = 0; i < count; ++i) {
-      float closest[3];
-      if (dtStatusFailed(query_.closestPointOnPoly(refs[i], Ptr(center_), closest, nullptr))) continue;
-      const Vec3 p = ToVec(closest);
-      // A polygon whose bounds touch the box may still have its nearest point outside it.
-      const Vec3 off = glm::abs(p - center_);
-      if (off.x > halfExtents_.x + 1e-4f || off.y > halfExtents_.y + 1e-4f || off.z > halfExtents_.z + 1e-4f) continue;
-      const float d = glm::length(p - center_);
-      if (!best || d < best->distance) best = PolyPoint{refs[i], p, d};
+  NearestCollector(const dtNavMeshQuery& query, const nav_detail::BuiltMesh& built, const Vec3& center, const Vec3& halfExtents)
+      : query_(query), built_(built), center_(center), halfExtents_(halfExtents) {}
+  void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+    for (int start = 0; start < count; start += kChunk) {
+      const int n = std::min(kChunk, count - start);
+      // The nearest point lies on the polygon, so it is no nearer sideways than the polygon's
+      // outline. The polygon nearest sideways is measured first; any polygon that then cannot beat
+      // a measured distance is not measured at all (the margin covers rounding). The pick still
+      // goes in the order given, so of equally near polygons the same one wins.
+      float gaps[kChunk];
+      int first = 0;
+      for (int i = 0; i < n; ++i) {
+        gaps[i] = HorizontalGap(*tile, *polys[start + i]);
+        if (gaps[i] < gaps[first]) first = i;
+      }
+      const std::optional<Measured> early = Measure(refs[start + first]);
+      for (int i = 0; i < n; ++i) {
+        std::optional<Measured> m;
+        if (i == first) {
+          m = early;
+        } else {
+          if (gaps[i] > bound_ * (1.f + 1e-4f) + 1e-4f) continue;
+          m = Measure(refs[start + i]);
+        }
+        if (m && (!best || m->distance < best->distance)) best = PolyPoint{refs[start + i], m->point, m->distance};
+      }
     }
   }
   std::optional<PolyPoint> best;
 
  private:
+  static constexpr int kChunk = 64;
+  struct Measured {
+    Vec3 point;
+    float distance;
+  };
+
+  // The polygon's nearest point, when it lies in the box; every distance found bounds the rest.
+  std::optional<Measured> Measure(dtPolyRef ref) {
+    float closest[3];
+    if (dtStatusFailed(query_.closestPointOnPoly(ref, Ptr(center_), closest, nullptr))) return std::nullopt;
+    const Vec3 p = ToVec(closest);
+    // A polygon whose bounds touch the box may still have its nearest point outside it.
+    const Vec3 off = glm::abs(p - center_);
+    if (off.x > halfExtents_.x + 1e-4f || off.y > halfExtents_.y + 1e-4f || off.z > halfExtents_.z + 1e-4f) return std::nullopt;
+    const float d = glm::length(p - center_);
+    bound_ = std::min(bound_, d);
+    return Measured{p, d};
+  }
+
+  // Sideways distance from the centre to the polygon's box (kept with the mesh for its one tile).
+  float HorizontalGap(const dtMeshTile& tile, const dtPoly& poly) const {
+    PolygonBox box;
+    const std::ptrdiff_t index = &poly - tile.polys;
+    if (&tile == built_.tile && index >= 0 && static_cast<std::size_t>(index) * 4 + 3 < built_.polygonBoxes.size()) {
+      const float* b = &built_.polygonBoxes[static_cast<std::size_t>(index) * 4];
+      box = PolygonBox{b[0], b[1], b[2], b[3]};
+    } else {
+      box = BoxOf(tile, poly);
+    }
+    const float dx = std::max({box.minX - center_.x, 0.f, center_.x - box.maxX});
+    const float dz = std::max({box.minZ - center_.z, 0.f, center_.z - box.maxZ});
+    return std::sqrt(dx * dx + dz * dz);
+  }
+
   const dtNavMeshQuery& query_;
+  const nav_detail::BuiltMesh& built_;
   Vec3 center_;
   Vec3 halfExtents_;
+  float bound_ = FLT_MAX;  // the least distance measured so far, in any order
 };
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
@@ -245,7 +418,7 @@ Vec3 NavMesh::Native::DestinationExtents() const {
 
 std::optional<PolyPoint> NavMesh::Native::Nearest(const Vec3& center, const Vec3& halfExtents) const {
   if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) return std::nullopt;
-  NearestCollector collector(*query, center, halfExtents);
+  NearestCollector collector(*query, *built, center, halfExtents);
   query->queryPolygons(Ptr(center), Ptr(halfExtents), &filter, &collector);
   return collector.best;
 }
@@ -255,11 +428,11 @@ std::optional<Plan> NavMesh::Native::PlanPath(dtPolyRef startRef, const Vec3& st
   if (!target) return std::nullopt;
   Plan plan;
   plan.target = target->point;
-  plan.polys.resize(nav_detail::kMaxPathPolys);
+  pathScratch.resize(nav_detail::kMaxPathPolys);
   int count = 0;
-  const dtStatus status = query->findPath(startRef, target->ref, Ptr(start), Ptr(target->point), &filter, plan.polys.data(), &count,
+  const dtStatus status = query->findPath(startRef, target->ref, Ptr(start), Ptr(target->point), &filter, pathScratch.data(), &count,
                                           nav_detail::kMaxPathPolys);
-  plan.polys.resize(static_cast<std::size_t>(std::max(count, 0)));
+  plan.polys.assign(pathScratch.begin(), pathScratch.begin() + std::clamp(count, 0, nav_detail::kMaxPathPolys));
   if (dtStatusFailed(status) || plan.polys.empty()) {
     plan.polys.clear();
     plan.status = NavPathStatus::PathInvalid;
@@ -281,9 +454,9 @@ std::optional<Plan> NavMesh::Native::PlanPath(dtPolyRef startRef, const Vec3& st
 }
 
 std::vector<Vec3> NavMesh::Native::Corners(const Vec3& start, const Plan& plan) const {
-  std::vector<float> verts(nav_detail::kMaxCorners * 3);
+  float verts[nav_detail::kMaxCorners * 3];
   int count = 0;
-  query->findStraightPath(Ptr(start), Ptr(plan.end), plan.polys.data(), static_cast<int>(plan.polys.size()), verts.data(), nullptr, nullptr, &count,
+  query->findStraightPath(Ptr(start), Ptr(plan.end), plan.polys.data(), static_cast<int>(plan.polys.size()), verts, nullptr, nullptr, &count,
                           nav_detail::kMaxCorners, 0);
   std::vector<Vec3> corners;
   corners.reserve(static_cast<std::size_t>(count));

@@ -29,15 +29,33 @@ struct NavMeshAgent::Impl {
   Impl() { corridor.init(nav_detail::kMaxPathPolys); }
   dtPathCorridor corridor;
   std::vector<Vec3> corners;
+  // The corners are those of the corridor as it stands (a standing agent asks every frame).
+  bool cornersFresh = false;
+
+  // Every change of the corridor goes through these, so that the corners are found again after it.
+  void Reset(dtPolyRef ref, const Vec3& position) {
+    corridor.reset(ref, Ptr(position));
+    cornersFresh = false;
+  }
+  void SetCorridor(const nav_detail::Plan& plan) {
+    corridor.setCorridor(Ptr(plan.end), plan.polys.data(), static_cast<int>(plan.polys.size()));
+    cornersFresh = false;
+  }
+  void MovePosition(const Vec3& position, NavMesh::Native& n) {
+    corridor.movePosition(Ptr(position), n.query.get(), &n.filter);
+    cornersFresh = false;
+  }
 
   // The straightened path ahead from the corridor's position.
   const std::vector<Vec3>& FindCorners(NavMesh::Native& n) {
+    if (cornersFresh) return corners;
     float verts[nav_detail::kMaxCorners * 3];
     unsigned char flags[nav_detail::kMaxCorners];
     dtPolyRef polys[nav_detail::kMaxCorners];
     const int count = corridor.findCorners(verts, flags, polys, nav_detail::kMaxCorners, n.query.get(), &n.filter);
     corners.clear();
     for (int i = 0; i < count; ++i) corners.push_back(ToVec(&verts[i * 3]));
+    cornersFresh = true;
     return corners;
   }
 };
@@ -53,6 +71,7 @@ const NavMesh* NavMeshAgent::CurrentMesh() {
     // The corridor's polygons belong to the mesh that was replaced.
     world_ = world;
     generation_ = generation;
+    impl_->cornersFresh = false;
     replan = hasPath_;
     onMesh_ = false;
     hasPath_ = false;
@@ -74,7 +93,7 @@ bool NavMeshAgent::Seat(const Vec3& position) {
   NavMesh::Native& n = mesh->native();
   const auto hit = n.Nearest(position, n.AgentExtents());
   if (!hit) return false;
-  impl_->corridor.reset(hit->ref, Ptr(hit->point));
+  impl_->Reset(hit->ref, hit->point);
   position_ = hit->point;
   onMesh_ = true;
   Halt();
@@ -87,8 +106,8 @@ bool NavMeshAgent::Replan(const Vec3& point) {
   dtPathCorridor& corridor = impl_->corridor;
   const auto plan = n.PlanPath(corridor.getFirstPoly(), position_, point);
   if (!plan || plan->status == NavPathStatus::PathInvalid) return false;
-  corridor.reset(corridor.getFirstPoly(), Ptr(position_));
-  corridor.setCorridor(Ptr(plan->end), plan->polys.data(), static_cast<int>(plan->polys.size()));
+  impl_->Reset(corridor.getFirstPoly(), position_);
+  impl_->SetCorridor(*plan);
   hasPath_ = true;
   status_ = plan->status;
   requested_ = point;
@@ -122,7 +141,7 @@ void NavMeshAgent::ResetPath() {
   status_ = NavPathStatus::PathComplete;
   remaining_ = 0.f;
   Halt();
-  if (onMesh_) impl_->corridor.reset(impl_->corridor.getFirstPoly(), Ptr(position_));
+  if (onMesh_) impl_->Reset(impl_->corridor.getFirstPoly(), position_);
 }
 
 bool NavMeshAgent::Warp(const Vec3& position) {
@@ -173,7 +192,7 @@ void NavMeshAgent::FollowExternalMove() {
   if (glm::length(wanted - position_) <= 1e-4f) return;
   NavMesh::Native& n = world_->mesh()->native();
   dtPathCorridor& corridor = impl_->corridor;
-  corridor.movePosition(Ptr(wanted), n.query.get(), &n.filter);
+  impl_->MovePosition(wanted, n);
   const Vec3 reached = ToVec(corridor.getPos());
   if (HorizontalDistance(reached, wanted) <= kTeleportTolerance) {
     position_ = reached;
@@ -193,7 +212,8 @@ void NavMeshAgent::FollowExternalMove() {
 void NavMeshAgent::Move(float dt) {
   NavMesh::Native& n = world_->mesh()->native();
   dtPathCorridor& corridor = impl_->corridor;
-  const std::vector<Vec3> corners = impl_->FindCorners(n);
+  // Moving the corridor below leaves this list as it was found.
+  const std::vector<Vec3>& corners = impl_->FindCorners(n);
   float remaining = 0.f;
   Vec3 from = position_;
   for (const Vec3& c : corners) {
@@ -222,12 +242,12 @@ void NavMeshAgent::Move(float dt) {
     const Vec3 corner = corners[next];
     const float length = glm::length(corner - position_);
     if (step >= length) {
-      corridor.movePosition(Ptr(corner), n.query.get(), &n.filter);
+      impl_->MovePosition(corner, n);
       step -= length;
       ++next;
     } else {
       const Vec3 partWay = position_ + (corner - position_) * (step / length);
-      corridor.movePosition(Ptr(partWay), n.query.get(), &n.filter);
+      impl_->MovePosition(partWay, n);
       step = 0.f;
     }
     position_ = ToVec(corridor.getPos());

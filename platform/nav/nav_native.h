@@ -41,13 +41,31 @@ inline Vec3 ToVec(const float* p) { return {p[0], p[1], p[2]}; }
 
 }  // namespace nav_detail
 
+namespace nav_detail {
+
+// What a build makes of its input. Never changed once built, so every mesh built from the same input
+// shares one, whatever thread it queries from; the search state lives in each mesh's own query.
+struct BuiltMesh {
+  std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
+  int polygonCount = 0;
+  Vec3 bmin{0.f}, bmax{0.f};
+  // The mesh's one tile, and each of its polygons' sideways box: min x, max x, min z, max z.
+  const dtMeshTile* tile = nullptr;
+  std::vector<float> polygonBoxes;
+};
+
+}  // namespace nav_detail
+
 struct NavMesh::Native {
   NavMeshSettings settings;
-  std::unique_ptr<dtNavMesh, nav_detail::MeshDeleter> mesh;
+  std::shared_ptr<const nav_detail::BuiltMesh> built;
+  const dtNavMesh* mesh = nullptr;  // built's, read only
   std::unique_ptr<dtNavMeshQuery, nav_detail::QueryDeleter> query;
   dtQueryFilter filter;
   int polygonCount = 0;
   Vec3 bmin{0.f}, bmax{0.f};
+  // Room for a path search's polygons, kept between searches (a mesh is queried on one thread).
+  mutable std::vector<dtPolyRef> pathScratch;
 
   // Half sizes of the box in which an agent's position is looked up on the surface.
   Vec3 AgentExtents() const;

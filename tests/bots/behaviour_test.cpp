@@ -102,6 +102,29 @@ TEST_F(BehaviourTest, CopiesFollowTheMastersStream) {
   EXPECT_EQ(compared, 7);  // the master's own place took one bot away at once
 }
 
+// Without a target a bot measures to the nearest enemy among its candidates: where that one stands
+// now, however often it moves between two looks.
+TEST_F(BehaviourTest, ABotMeasuresToWhereItsCandidatesStandNow) {
+  AddPlayer("p0", BotOptions());
+  Host(0, BotRoom("TDM"));
+  JoinTeams({1});
+  RunUntilClockRuns();
+  device(0).Run([&] {
+    const auto bots = LiveBots(0);
+    ASSERT_FALSE(bots.empty());
+    zt_AIShooterAgent* bot = bots.front();
+    bot->UpdateList();
+    ASSERT_FALSE(bot->PlayersInRoom.empty());
+    bot->SetTarget(nullptr);
+    platform::GameObject& enemy = *bot->PlayersInRoom.front();
+    for (const platform::Vec3& offset : {platform::Vec3(0.5f, 0.0f, 0.0f), platform::Vec3(0.0f, 0.0f, 0.8f), platform::Vec3(-0.3f, 0.0f, 0.0f)}) {
+      enemy.transform().SetPosition(bot->transform().position() + offset);
+      EXPECT_NEAR(bot->TargetDistance(), glm::length(offset), 1e-3f);
+      EXPECT_LT(platform::Distance(bot->TargetPosition(), enemy.transform().position()), 1e-4f);
+    }
+  });
+}
+
 TEST_F(BehaviourTest, BotsShootPlayersAndEachOtherDieAndRespawn) {
   AddPlayer("p0", BotOptions(true));
   AddPlayer("p1", BotOptions(true));

@@ -205,6 +205,36 @@ TEST_F(RosterTest, TheMastersOwnTeamChoiceRemovesTheDisplacedBotAtOnce) {
   EXPECT_EQ(roster(0)->AllBots.size(), 7u);
 }
 
+// On a slow network the master's own team can reach its roster before the bots are there: the
+// master still takes a bot's place, at once, and the room never holds more than it has places for.
+TEST_F(RosterTest, AMastersTeamChosenBeforeTheBotsCameTakesABotsPlaceAtOnce) {
+  AddPlayer("p0", BotOptions());
+  sim.service().SetWeather(client(0).Id(), platform::net::LinkWeather{.latency = 0.0});
+  client(0).CreateRoom("room", platform::net::RoomOptions{.maxPlayers = 8, .customProperties = BotRoom("TDM")});
+  ASSERT_TRUE(sim.RunUntil([&] { return InMap(0) && roster(0); }, 5.0));
+  // The team is chosen in the map's first moment, and its echo is back before the roster starts.
+  std::vector<std::string> said;
+  On(0, [&] { zt_AIMananger::OnBotDisplaced().Add([&](const std::string& bot, const std::string& player) { said.push_back(bot + " for " + player); }); });
+  ASSERT_TRUE(roster(0)->AllBots.empty());
+  JoinTeam(0, 1);
+  sim.RunFor(0.5);
+  zt_AIMananger* m = roster(0);
+  ASSERT_EQ(m->Team1PlayersSlots.size(), 4u);
+  EXPECT_EQ(m->Team1PlayersSlots[0].Player, "p0");
+  EXPECT_EQ(m->Team1PlayersSlots[0].Bot, "");
+  EXPECT_TRUE(m->isMasterAlredyInTeam);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].substr(said[0].size() - 7), " for p0");
+  EXPECT_EQ(CountTeam(m->BotsStatistics, Team::Team1), 3);
+  EXPECT_EQ(m->AllBots.size(), 7u);
+  EXPECT_EQ(LiveBots(0).size(), 7u);
+  // Choosing the same team again changes nothing.
+  JoinTeam(0, 1);
+  sim.RunFor(0.5);
+  EXPECT_EQ(said.size(), 1u);
+  EXPECT_EQ(LiveBots(0).size(), 7u);
+}
+
 TEST_F(RosterTest, ADeadBotRespawnsAsANewObjectUnderItsOldName) {
   AddPlayer("p0", BotOptions());
   AddPlayer("p1", BotOptions());

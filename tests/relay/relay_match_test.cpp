@@ -1,6 +1,8 @@
 // Whole matches over real sockets: the runner's devices spread over processes that meet through a
 // real relay, in real time. Every device that plays to the end agrees on the result, a process that
 // joins late catches up with the room, and killing the master's process hands the match on.
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "relay_process.h"
@@ -9,6 +11,22 @@ namespace relay::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Starts a program with its standard output (and, with `errorsToo`, its errors) in `output`; -1
+// when it cannot start.
+pid_t Spawn(std::vector<std::string> args, const fs::path& output, bool errorsToo) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errorsToo) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
 
 // One zt-match process running some of a match's devices.
 class RunnerProcess {
@@ -20,15 +38,7 @@ class RunnerProcess {
                                      "--devices", devices, "--players", "3", "--time", "40", "--goal", "1000",
                                      "--seed", "11", "--summary", summary_.string(), "--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = Spawn(args, output_, true);
   }
   ~RunnerProcess() {
     if (pid_ > 0) {
@@ -104,6 +114,37 @@ TEST(RelayMatch, ALateJoinerProcessCatchesUpAndEveryDeviceAgrees) {
   ASSERT_EQ(results.size(), 3u) << first.Output() << late.Output();
   for (const auto& r : results) EXPECT_EQ(r, results.front());
   EXPECT_NE(results.front()["winner"], nullptr);
+}
+
+// One command: the runner starts a relay of its own and a process per device. The user reads the
+// progress of the first process as it plays and one final scoreboard, and every process reads its
+// tables while all devices are still in the room, although each does so on its own clock.
+TEST(RelayMatch, OneCommandPlaysAWholeMatchOverARelayOfItsOwn) {
+  TempFolder folder;
+  const fs::path summary = folder.Path() / "summary.json", output = folder.Path() / "output.txt";
+  const pid_t pid = Spawn({ZT_MATCH_PROGRAM, "--relay", "auto", "--players", "3", "--bots", "--max-players", "6", "--processes", "3",
+                           "--time", "31", "--seed", "3", "--summary", summary.string()},
+                          output, false);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all;
+  ASSERT_GE(lines.size(), 3u) << all;
+  EXPECT_EQ(lines[0].rfind("relay udp://", 0), 0u) << all;
+  EXPECT_EQ(lines[1].rfind("Team Death Match on ", 0), 0u) << all;
+  EXPECT_NE(all.find("  Player1 joined Delta\n"), std::string::npos) << all;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Scoreboard (as ", 0) == 0; }), 1) << all;
+  EXPECT_EQ(lines.back(), "every device agrees on the result") << all;
+  std::ifstream file(summary);
+  const nlohmann::json merged = nlohmann::json::parse(file, nullptr, false);
+  ASSERT_FALSE(merged.is_discarded());
+  ASSERT_EQ(merged["devices"].size(), 3u);
+  for (const auto& d : merged["devices"]) EXPECT_EQ(d["players"].size(), 3u) << d["nickname"] << " sees " << d["players"].dump();
 }
 
 TEST(RelayMatch, TheMastersProcessKilledMidMatchTheOthersPlayOn) {

@@ -245,10 +245,14 @@ TEST(ReplayRecorderTest, TheRecordingFollowsTheMasterClientWhenItLeaves) {
   const MatchResult result = PlayMatch(o);
   ASSERT_TRUE(result.finished);
   const json& replay = result.replay;
-  std::vector<std::string> masters;
-  for (const auto& e : replay["events"])
+  std::vector<std::string> masters, arrivals;
+  for (const auto& e : replay["events"]) {
     if (e[1] == "master") masters.push_back(e[2]);
+    if (e[1] == "join" || e[1] == "leave") arrivals.push_back(e[2]);
+  }
   EXPECT_EQ(masters, (std::vector<std::string>{"Player2 is the master client now"}));
+  // Arrivals in the runner's one wording, with the side taken, the first roster's too.
+  EXPECT_EQ(arrivals, (std::vector<std::string>{"Player1 joined Delta", "Player2 joined Reapers", "Player1 left the match"}));
   // Frames on both sides of the hand-over, with one gap at most while the room hands over.
   const json& frames = replay["frames"];
   int gaps = 0;

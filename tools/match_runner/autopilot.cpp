@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "bots/ai_manager.h"
 #include "match/extensions_properties.h"
@@ -63,9 +64,12 @@ Autopilot::Aim Autopilot::Look() {
   auto& client = platform::NetworkBridge::Current().client();
   const Team myTeam = zt_Extensions::GetPlayerTeam(client.LocalPlayer());
   zt_AIMananger* bots = zt_AIMananger::Instance();
+  // The room's player list is copied out once per look, not once per actor.
+  std::optional<std::vector<platform::net::Player>> players;
   auto teamOf = [&](const SceneActors& a) {
     if (a.isRealPlayer) {
-      for (const auto& p : client.PlayerList())
+      if (!players) players = client.PlayerList();
+      for (const auto& p : *players)
         if (p.NickName() == a.Name) return zt_Extensions::GetPlayerTeam(p);
       return Team::None;
     }

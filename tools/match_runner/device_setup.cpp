@@ -89,6 +89,26 @@ void KillFeedWatcher::Displaced(const std::string& bot, const std::string& playe
   news_.push_back(player + " takes the place of " + bot + " (bot)");
 }
 
+std::vector<std::string> ArrivalWatcher::NewLines() {
+  // Whoever takes a team (or, in free for all, a place) has joined, by the lobby, straight into the
+  // room or late; the game's own notices of it differ by the way in and are not repeated.
+  std::vector<std::string> lines;
+  std::set<std::string> present;
+  for (const platform::net::Player& p : platform::NetworkBridge::Current().client().PlayerList()) {
+    const Team taken = zt_Extensions::GetPlayerTeam(p);
+    present.insert(p.NickName());
+    if (taken == Team::None) continue;
+    const Team team = sides_ ? taken : Team::All;
+    const auto known = teams_.find(p.NickName());
+    if (known != teams_.end() && known->second == team) continue;
+    const std::string where = team == Team::Team1 || team == Team::Team2 ? zt_Extensions::GetTeamName(team) : std::string("the match");
+    lines.push_back(p.NickName() + (known == teams_.end() ? " joined " : " moved to ") + where);
+    teams_[p.NickName()] = team;
+  }
+  std::erase_if(teams_, [&](const auto& entry) { return !present.contains(entry.first); });
+  return lines;
+}
+
 std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
   std::vector<std::string> lines;
   device.Run([&] {
@@ -98,21 +118,7 @@ std::vector<std::string> KillFeedWatcher::NewLines(platform::Device& device) {
       for (const SceneActors& a : gm->OthersActorsInScene)
         if (!a.isRealPlayer && a.Actor)
           if (const auto* agent = a.Actor->GetComponent<zt_AIShooterAgent>(); agent && !agent->AIName().empty()) bots_.insert(agent->AIName());
-    // Whoever takes a team (or, in free for all, a place) has joined, by the lobby, straight into
-    // the room or late; the game's own notices of it differ by the way in and are not repeated.
-    std::set<std::string> present;
-    for (const platform::net::Player& p : platform::NetworkBridge::Current().client().PlayerList()) {
-      const Team taken = zt_Extensions::GetPlayerTeam(p);
-      present.insert(p.NickName());
-      if (taken == Team::None) continue;
-      const Team team = sides_ ? taken : Team::All;
-      const auto known = teams_.find(p.NickName());
-      if (known != teams_.end() && known->second == team) continue;
-      const std::string where = team == Team::Team1 || team == Team::Team2 ? zt_Extensions::GetTeamName(team) : std::string("the match");
-      lines.push_back(p.NickName() + (known == teams_.end() ? " joined " : " moved to ") + where);
-      teams_[p.NickName()] = team;
-    }
-    std::erase_if(teams_, [&](const auto& entry) { return !present.contains(entry.first); });
+    lines = arrivals_.NewLines();
     for (std::string& line : news_) lines.push_back(std::move(line));
     news_.clear();
 

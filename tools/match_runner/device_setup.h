@@ -35,6 +35,21 @@ bool IsJoinNotice(const KillFeed& line);
 // The player named by the game's notice of a departure, if the line is one.
 std::optional<std::string> LeaverOf(const KillFeed& line);
 
+// Who has taken a side since the last look, in the runner's one wording of an arrival: "Grace joined
+// Delta", "Grace moved to Reapers", or "Grace joined the match" in a mode without sides (free for
+// all, gun race), whatever team the waiting room gave. A player who has not taken a team yet has not
+// arrived; one who left and comes back arrives again.
+class ArrivalWatcher {
+ public:
+  explicit ArrivalWatcher(bool sides = true) : sides_(sides) {}
+  // Reads the room of the device whose scope is current.
+  std::vector<std::string> NewLines();
+
+ private:
+  std::map<std::string, Team> teams_;  // the players in play as last seen, with their teams
+  bool sides_;
+};
+
 // What the runner prints of a match while it runs: the kill feed as the device shows it, one line
 // for each player who joins or leaves (in one wording, however the player came in) and the roster's
 // news, with bots marked and teams by their shown names.
@@ -42,7 +57,7 @@ class KillFeedWatcher {
  public:
   // In a mode without sides (free for all, gun race) a player joins the match, whatever team the
   // waiting room gave it.
-  explicit KillFeedWatcher(bool sides = true) : sides_(sides) {}
+  explicit KillFeedWatcher(bool sides = true) : arrivals_(sides) {}
   // The lines since the last call, oldest first.
   std::vector<std::string> NewLines(platform::Device& device);
   // A bot put out of the roster by a player who took its slot; said with the next lines.
@@ -50,10 +65,9 @@ class KillFeedWatcher {
 
  private:
   std::vector<platform::Ref<zt_KillFeedUI>> seen_;
-  std::map<std::string, Team> teams_;  // the players in play as last seen, with their teams
-  std::set<std::string> bots_;         // every bot seen: a displaced one plays on outside the roster
+  ArrivalWatcher arrivals_;
+  std::set<std::string> bots_;  // every bot seen: a displaced one plays on outside the roster
   std::vector<std::string> news_;
-  bool sides_;
 };
 
 }  // namespace runner

@@ -15,6 +15,15 @@
 #include "platform/replication/network_bridge.h"
 
 namespace runner {
+namespace {
+
+// The lobby's scene, as the game settings of the current device name it.
+std::string LobbyScene() {
+  const zt_GameData* data = zt_GameData::Instance();
+  return data ? data->MainMenuScene : std::string("MainMenu");
+}
+
+}  // namespace
 
 void LobbyRoute::Add(platform::Device& device) {
   devices_.push_back(&device);
@@ -24,7 +33,7 @@ void LobbyRoute::Add(platform::Device& device) {
 void LobbyRoute::OpenLobby(int i) {
   platform::Device& d = *devices_.at(static_cast<std::size_t>(i));
   sim_.client(d).SetNickname(d.name());
-  d.Run([&] { d.LoadSceneNow(zt_GameData::Instance() ? zt_GameData::Instance()->MainMenuScene : std::string("MainMenu")); });
+  d.Run([&] { d.LoadSceneNow(LobbyScene()); });
 }
 
 bool LobbyRoute::InLobby(int i) {
@@ -169,7 +178,10 @@ bool LobbyRoute::VoteOpen(int i) {
 
 std::string LobbyRoute::Stage(int i) {
   platform::Device& d = *devices_.at(static_cast<std::size_t>(i));
-  if (d.Run([] { return zt_Lobby::Instance() != nullptr; })) return InWaitingRoom(i) ? "waiting room" : "lobby";
+  // Read after every step: the lobby is looked for only in its own scene, since a scene without
+  // one would be searched through, object by object, on every look.
+  const bool lobbyScene = d.Run([&] { return d.sceneName() == LobbyScene(); });
+  if (lobbyScene && d.Run([] { return zt_Lobby::Instance() != nullptr; })) return InWaitingRoom(i) ? "waiting room" : "lobby";
   if (d.Run([] { return zt_GameManager::Instance() != nullptr; })) return "match";
   return {};
 }

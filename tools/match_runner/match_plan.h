@@ -24,6 +24,10 @@ struct MatchPlan {
   bool withBots = false;
 };
 
+// Free for all and gun race have no sides: everyone plays for themselves, whatever team the waiting
+// room gave.
+inline bool PlaysInSides(GameMode mode) { return mode != GameMode::FFA && mode != GameMode::GR; }
+
 // Throws std::invalid_argument for a map the settings do not have.
 MatchPlan Resolve(const RunnerOptions& o, const zt_GameData& data);
 

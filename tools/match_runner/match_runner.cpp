@@ -64,6 +64,11 @@ constexpr double kFinishGrace = 20.0;
 constexpr double kLongestWait = kSettle + zt_GameFinish::kAutoLeaveSeconds - 5.0;
 // How often the tables of a finished device are read again while it still shows its end.
 constexpr double kReread = 0.5;
+// Over a relay every process reads its devices' tables on its own clock: once read, they stay in the
+// room a moment longer, so that no other process sees them leave before it has read its own. Within
+// the finish screen's time, whose end sends them back to the lobby.
+constexpr double kStayOverRelay = 3.0;
+static_assert(kLongestWait + kStayOverRelay < kSettle + zt_GameFinish::kAutoLeaveSeconds);
 
 // ": " and the device's last logged error, if it logged one.
 std::string LastError(platform::Device& d) {
@@ -170,7 +175,7 @@ class MatchRun {
         roomName_(options.relay.empty() ? std::string(kRoomName) : std::string(kRoomName) + "-" + std::to_string(options.seed)),
         script_(options.moves, options.players),
         seats_(static_cast<std::size_t>(options.players)),
-        feed_(options.mode != GameMode::FFA && options.mode != GameMode::GR) {
+        feed_(PlaysInSides(options.mode)) {
     held_.resize(static_cast<std::size_t>(options.players));
     logCounts_.resize(static_cast<std::size_t>(options.players));
     result_.events.StreamTo(events);
@@ -631,7 +636,7 @@ void MatchRun::ShowProgress(double wallSeconds, bool feedOnly) {
   });
   std::ostringstream line;
   line << "[" << Clock(remaining) << "] ";
-  if (o_.mode == GameMode::FFA || o_.mode == GameMode::GR) {
+  if (!PlaysInSides(o_.mode)) {
     line << StandingText(Standing(device(w), o_.mode, plan_.goal), o_.mode);
   } else {
     const auto names = device(w).Run([] { return std::pair(zt_Extensions::GetTeamName(Team::Team1), zt_Extensions::GetTeamName(Team::Team2)); });
@@ -761,6 +766,7 @@ MatchResult MatchRun::Play() {
   // The match's own length; the way back to the lobby comes after it.
   const double endedAt = sim_.now();
   const auto frames = sim_.frames();
+  if (!o_.relay.empty()) RunUntil([] { return false; }, kStayOverRelay);
   if (route_) BackToLobby(devices);
   nlohmann::json script = nlohmann::json::array();
   for (const ScriptedMove& m : script_.Moves())
@@ -838,7 +844,7 @@ int RunMatch(const RunnerOptions& options, std::ostream& out, std::ostream& err)
     Finish(summary, options.summaryFile, "summary");
   }
   if (!options.replayFile.empty()) WriteReplay(options.replayFile, result.replay);
-  PrintScoreboard(result.summary, out);
+  if (options.printScoreboard) PrintScoreboard(result.summary, out);
   for (const auto& d : result.summary["devices"]) {
     if (!d.contains("log")) continue;
     const int errors = d["log"]["errors"].get<int>();

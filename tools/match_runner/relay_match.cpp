@@ -27,8 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The command line of one device process: the user's, without what this process answers for itself.
+// The process that shows its progress prints all but the final scoreboard, which is this process's.
 std::vector<std::string> ChildArguments(const RunnerOptions& o, int port, int first, int last, const fs::path& summary,
-                                        const fs::path& events) {
+                                        const fs::path& events, bool shown) {
   static const std::vector<std::string> kOwn = {"--relay", "--summary", "--events", "--processes", "--devices"};
   std::vector<std::string> args;
   for (std::size_t i = 0; i < o.arguments.size(); ++i) {
@@ -43,11 +44,12 @@ std::vector<std::string> ChildArguments(const RunnerOptions& o, int port, int fi
   }
   for (std::string extra : {std::string("--relay"), "127.0.0.1:" + std::to_string(port), std::string("--devices"),
                             std::to_string(first) + "-" + std::to_string(last), std::string("--summary"), summary.string(),
-                            std::string("--events"), events.string(), std::string("--quiet")})
+                            std::string("--events"), events.string(), std::string(shown ? "--no-scoreboard" : "--quiet")})
     args.push_back(std::move(extra));
   return args;
 }
 
+// Standard output goes to `output`, or to this process's own when it is empty.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& output) {
   std::vector<std::string> all = {"/proc/self/exe"};
   all.insert(all.end(), args.begin(), args.end());
@@ -56,7 +58,7 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& output) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!output.empty()) posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -88,7 +90,8 @@ int RunOverOwnRelay(const RunnerOptions& o, std::ostream& out, std::ostream& err
 
   const int processes = o.processes > 0 ? o.processes : std::min(o.players, 4);
   if (!o.quiet) {
-    out << "relay " << server.Address() << ": " << o.players << " devices in " << processes << " processes, in real time\n";
+    // Said before the first process starts writing to the same output.
+    out << "relay " << server.Address() << ": " << o.players << " devices in " << processes << " processes, in real time" << std::endl;
   }
   const fs::path folder = fs::temp_directory_path() / ("zt-match-" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -110,9 +113,12 @@ int RunOverOwnRelay(const RunnerOptions& o, std::ostream& out, std::ostream& err
     // Contiguous groups, the first ones one device larger when the count does not divide.
     const int first = p * o.players / processes;
     const int last = (p + 1) * o.players / processes - 1;
+    // The first process holds the room's first device, the master client: its start line, progress
+    // and kill feed are what the user reads while the match runs.
+    const bool shown = p == 0 && !o.quiet;
     Child c{0, first, last, folder / ("summary-" + std::to_string(p) + ".json"), folder / ("events-" + std::to_string(p) + ".jsonl"),
-            folder / ("output-" + std::to_string(p) + ".txt")};
-    c.pid = Spawn(ChildArguments(o, server.Port(), first, last, c.summary, c.events), c.output);
+            shown ? fs::path() : folder / ("output-" + std::to_string(p) + ".txt")};
+    c.pid = Spawn(ChildArguments(o, server.Port(), first, last, c.summary, c.events, shown), c.output);
     children.push_back(c);
   }
 
@@ -126,7 +132,8 @@ int RunOverOwnRelay(const RunnerOptions& o, std::ostream& out, std::ostream& err
     nlohmann::json summary = nlohmann::json::parse(ReadAll(c.summary), nullptr, false);
     if (!exited || summary.is_discarded()) {
       ok = false;
-      err << "zt-match: the process of devices " << c.first << "-" << c.last << " did not finish its match\n" << ReadAll(c.output);
+      err << "zt-match: the process of devices " << c.first << "-" << c.last << " did not finish its match\n";
+      if (!c.output.empty()) err << ReadAll(c.output);
       if (summary.is_discarded()) continue;
     }
     if (merged.is_null()) merged = summary;

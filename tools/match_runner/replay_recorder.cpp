@@ -115,7 +115,8 @@ float Reach(platform::GameObject& character, const platform::Vec3& eye, const pl
 
 }  // namespace
 
-ReplayRecorder::ReplayRecorder(const RunnerOptions& options, const MatchPlan& plan) : options_(options), plan_(plan) {
+ReplayRecorder::ReplayRecorder(const RunnerOptions& options, const MatchPlan& plan)
+    : options_(options), plan_(plan), arrivals_(PlaysInSides(options.mode)) {
   doc_ = {{"format", "zt-replay"},
           {"version", 1},
           {"rate", kSamplesPerSecond},
@@ -344,12 +345,9 @@ void ReplayRecorder::ReadRoom(platform::Device& device) {
     auto& client = platform::NetworkBridge::Current().client();
     std::set<std::string> now;
     for (const auto& p : client.PlayerList()) now.insert(p.NickName());
-    if (lastFrame_ >= 0.0) {
-      for (const std::string& name : now)
-        if (!players_.count(name)) Event("join", name + " joined the match");
-      for (const std::string& name : players_)
-        if (!now.count(name)) Event("leave", name + " left the match");
-    }
+    for (const std::string& line : arrivals_.NewLines()) Event("join", line);
+    for (const std::string& name : players_)
+      if (!now.count(name)) Event("leave", name + " left the match");
     players_ = std::move(now);
     zt_GameManager* gm = zt_GameManager::Instance();
     const int state = static_cast<int>(gm->GameMatchState);

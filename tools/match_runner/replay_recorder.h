@@ -34,6 +34,7 @@
 
 #include "platform/core/device.h"
 #include "platform/core/object_ref.h"
+#include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/match_plan.h"
 #include "tools/match_runner/runner_options.h"
 
@@ -87,6 +88,7 @@ class ReplayRecorder {
   platform::Device* master_ = nullptr;
   std::vector<platform::Ref<zt_KillFeedUI>> feedSeen_;
   std::set<std::string> players_;
+  ArrivalWatcher arrivals_;
   std::optional<int> matchState_;
   bool endShown_ = false;
   std::string scoreKey_;

@@ -116,6 +116,9 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
                  "maps of deaths and of time spent; sampled from the master client ten times a second")
       ->type_name("FILE.html");
   app.add_flag("--quiet", o.quiet, "print only the final scoreboard");
+  bool noScoreboard = false;
+  app.add_flag("--no-scoreboard", noScoreboard, "print no final scoreboard (the device process of --relay auto whose progress is shown)")
+      ->group("");
   app.add_flag("--direct", o.direct, "skip the lobby: create and join the room directly and enter the map at once (faster); by default every "
                "device goes lobby, waiting room, match and back to the lobby, and the summary says so per device");
   app.add_option("--password", o.password, "make the room private with this password; the other devices join through the lobby's password "
@@ -144,6 +147,7 @@ std::optional<RunnerOptions> ParseCommandLine(int argc, const char* const* argv)
   }
 
   o.seed = ParseSeed(seed);
+  o.printScoreboard = !noScoreboard;
   if (o.threads < 1 || o.threads > 256) throw std::invalid_argument("--threads: " + std::to_string(o.threads) + " is outside 1..256");
   bool known = false;
   for (GameMode m : kPlayable)

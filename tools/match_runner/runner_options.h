@@ -39,6 +39,9 @@ struct RunnerOptions {
   // Threads that step the devices; never changes the result.
   int threads = DefaultThreads();
   bool quiet = false;
+  // The final scoreboard is printed; a device process of --relay auto whose progress the user
+  // watches leaves it to the process that merges every device's summary.
+  bool printScoreboard = true;
   // Create and join the room directly and enter the map at once, instead of going through the
   // lobby and its waiting room (and back to the lobby at the end).
   bool direct = false;

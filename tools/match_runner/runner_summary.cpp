@@ -13,6 +13,7 @@
 #include "tools/match_runner/device_setup.h"
 #include "tools/match_runner/objective_summary.h"
 #include "tools/match_runner/game_scoreboard.h"
+#include "tools/match_runner/match_plan.h"
 
 namespace runner {
 
@@ -37,7 +38,7 @@ nlohmann::json BotTable(platform::Device& device) {
 }
 
 nlohmann::json Standing(platform::Device& device, GameMode mode, int goal) {
-  if (mode != GameMode::FFA && mode != GameMode::GR) return nullptr;
+  if (PlaysInSides(mode)) return nullptr;
   return device.Run([&]() -> nlohmann::json {
     const auto ranked = zt_SortByKills(platform::NetworkBridge::Current().client().PlayerList());
     const platform::net::Player* best = ranked.empty() ? nullptr : &ranked.front();

@@ -172,6 +172,41 @@ TEST_F(NavAgentTest, NewDestinationReplans) {
   EXPECT_LT(Horizontal(agent.transform().position(), {-5.f, 0.f, 8.f}), 0.05f);
 }
 
+// The corners ahead are kept between frames while nothing changes; each kind of change must show
+// in them at once, also while the agent stands still.
+TEST_F(NavAgentTest, CornersFollowEveryChangeOfThePath) {
+  NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
+  ASSERT_TRUE(SetDestination(agent, {5.f, 0.f, 0.f}));
+  agent.Stop();
+  Frames(3);
+  const std::vector<Vec3> around = agent.pathCorners();
+  ASSERT_GE(around.size(), 3u) << "around the wall";
+  EXPECT_EQ(agent.pathCorners(), around) << "standing still";
+
+  ASSERT_TRUE(SetDestination(agent, {-5.f, 0.f, 6.f}));
+  ASSERT_EQ(agent.pathCorners().size(), 2u) << "a straight walk";
+  EXPECT_LT(Horizontal(agent.pathCorners().back(), {-5.f, 0.f, 6.f}), 0.05f);
+
+  ASSERT_TRUE(device.Run([&] { return agent.Warp({-2.f, 0.f, 6.f}); }));
+  EXPECT_LT(Horizontal(agent.pathCorners().front(), {-2.f, 0.f, 6.f}), 0.05f);
+  EXPECT_NEAR(agent.remainingDistance(), 3.f, 0.1f);
+
+  agent.transform().SetPosition({-4.f, 0.f, 6.f});  // moved from outside
+  Frames(1);
+  EXPECT_NEAR(agent.remainingDistance(), 1.f, 0.1f);
+  EXPECT_LT(Horizontal(agent.pathCorners().front(), {-4.f, 0.f, 6.f}), 0.05f);
+
+  agent.Resume();
+  Frames(3);
+  const Vec3 walked = agent.transform().position();
+  EXPECT_LT(walked.x, -4.05f) << "walking on";
+  EXPECT_LT(Horizontal(agent.pathCorners().front(), walked), 1e-3f);
+  EXPECT_NEAR(agent.remainingDistance(), Horizontal(walked, {-5.f, 0.f, 6.f}), 0.05f);
+
+  device.Run([&] { agent.ResetPath(); });
+  EXPECT_TRUE(agent.pathCorners().empty());
+}
+
 TEST_F(NavAgentTest, DestinationOffTheSurface) {
   NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
   ASSERT_TRUE(SetDestination(agent, {-5.f, 0.f, 5.f}));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "nav_fixtures.h"
 #include "platform/core/random.h"
@@ -245,6 +247,58 @@ TEST(NavMeshBuildTest, InputThatCannotBeBuiltIsAClearError) {
       EXPECT_THAT(e.what(), HasSubstr("navigation mesh cannot be built"));
       EXPECT_THAT(e.what(), HasSubstr(c.message));
     }
+  }
+}
+
+// Meshes built from the same input share what was built; any change of the input must still give
+// a mesh of its own.
+TEST(NavMeshBuildTest, EachInputGivesItsOwnMeshEvenWhenBuiltBefore) {
+  const Vec3 from{-5.f, 0.f, 0.f}, to{5.f, 0.f, 0.f};
+  const auto wallHitX = [&](const NavMeshBuildInput& in) {
+    const auto hit = NavMesh(in).Raycast(from, to);
+    return hit ? hit->position.x : std::numeric_limits<float>::quiet_NaN();
+  };
+  const NavMeshBuildInput original = FloorWithWall();
+  NavMeshBuildInput movedWall = original;
+  const std::size_t floorVertices = Floor().vertices.size();
+  for (std::size_t i = floorVertices; i < movedWall.vertices.size(); ++i) movedWall.vertices[i].x += 3.f;
+  NavMeshBuildInput widerAgent = original;
+  widerAgent.settings.agentRadius = 1.f;
+
+  const float first = wallHitX(original);
+  EXPECT_NEAR(first, -kSurfaceFromWall, kEdgeTolerance);
+  EXPECT_EQ(wallHitX(original), first) << "the same input, built again";
+  EXPECT_NEAR(wallHitX(movedWall), 3.f - kSurfaceFromWall, kEdgeTolerance) << "one box moved";
+  EXPECT_NEAR(wallHitX(widerAgent), -(kWallMax.x + 1.f), kEdgeTolerance) << "one setting changed";
+  EXPECT_EQ(wallHitX(original), first) << "the first input again, after others";
+  EXPECT_EQ(NavMesh(original).settings().agentRadius, NavMeshSettings{}.agentRadius);
+  EXPECT_EQ(NavMesh(widerAgent).settings().agentRadius, 1.f);
+}
+
+TEST(NavMeshBuildTest, AFailedBuildFailsAgain) {
+  NavMeshBuildInput tooNarrow;
+  AddBox(tooNarrow, {0.f, -0.5f, 0.f}, {0.6f, 0.f, 10.f});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_THROW(NavMesh{tooNarrow}, NavMeshError);
+  }
+}
+
+// Devices load their maps on several threads at once; each gets a working mesh of the same input.
+TEST(NavMeshBuildTest, MeshesOfOneInputBuiltOnSeveralThreadsAgree) {
+  NavMeshBuildInput in = Floor();
+  AddBox(in, {-3.f, 0.f, -2.f}, {-2.f, 2.f, 4.f});  // an input no other test builds
+  constexpr int kThreads = 4;
+  std::vector<NavPath> paths(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&in, &paths, i] { paths[static_cast<std::size_t>(i)] = NavMesh(in).CalculatePath({-6.f, 0.f, 1.f}, {6.f, 0.f, 1.f}); });
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(paths[0].status, NavPathStatus::PathComplete);
+  ASSERT_GE(paths[0].corners.size(), 3u) << "the box stands in the way";
+  for (int i = 1; i < kThreads; ++i) {
+    EXPECT_EQ(paths[static_cast<std::size_t>(i)].status, paths[0].status);
+    EXPECT_EQ(paths[static_cast<std::size_t>(i)].corners, paths[0].corners) << "thread " << i;
   }
 }
 
