@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, relative to its parent.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -30,18 +31,9 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) {
-    localPosition_ = p;
-    Moved();
-  }
-  void SetLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
-    Moved();
-  }
-  void SetLocalScale(const Vec3& s) {
-    localScale_ = s;
-    Moved();
-  }
+  void SetLocalPosition(const Vec3& p) { ChangeLocal(localPosition_, p); }
+  void SetLocalRotation(const Quat& q) { ChangeLocal(localRotation_, glm::normalize(q)); }
+  void SetLocalScale(const Vec3& s) { ChangeLocal(localScale_, s); }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -88,22 +80,35 @@ class Transform {
 private:
   friend class Scene;
   glm::mat4 LocalMatrix() const;
+  const glm::mat4& KeptLocalMatrix() const;  // LocalMatrix, recomputed only after a local change
   const glm::mat4& WorldMatrix() const;
   const glm::mat4& InverseWorldMatrix() const;
   // The local pose changed: every world value of this subtree is stale.
   void Moved();
+  // A local value set to exactly the bits it has changes nothing kept anywhere: no marks, no notes.
+  template <typename T>
+  void ChangeLocal(T& local, const T& value) {
+    if (std::memcmp(&local, &value, sizeof(T)) == 0) return;
+    local = value;
+    localStale_ = true;
+    Moved();
+  }
 
   // World values are computed from the root on first use after a change and kept, each exactly as
   // the uncached computation gives it; a change marks the whole subtree stale and tells each
   // node's watchers. A node with every mark set has all its descendants marked too (and their
   // watchers told, not yet read), so marking stops at the first such node. Reading a world value,
   // or the watchers' WatchAgain, clears a mark on the node and on its fully marked ancestors.
-  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kWatchersTold = 8, kAll = 15 };
+  enum Stale : std::uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kWatchersTold = 8, kPosition = 16, kAll = 31 };
   mutable std::uint8_t stale_ = kAll;
   std::vector<TransformWatcher*> watchers_;
   mutable glm::mat4 world_{1.f};
   mutable glm::mat4 inverseWorld_{1.f};
   mutable Quat worldRotation_ = Identity();
+  mutable Vec3 worldPosition_{0.f};  // kept for a child only; a root's is its local one
+  // The local matrix changes only with this node's own locals, however often its ancestors move.
+  mutable bool localStale_ = true;
+  mutable glm::mat4 local_{1.f};
 
   GameObject* owner_;
   Transform* parent_ = nullptr;

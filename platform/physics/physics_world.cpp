@@ -32,6 +32,10 @@ bool SamePose(const Vec3& p, const Quat& q, const Vec3& p2, const Quat& q2) {
 btTransform MakeTransform(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
 bool IsController(const Collider& c) { return dynamic_cast<const CharacterController*>(&c) != nullptr; }
+// The same for a collider in the world, from the kind its shape was built for.
+bool IsPlacedController(const Collider& c, const ColliderSlot* slot) {
+  return slot ? slot->kind == ColliderSlot::Kind::Controller : IsController(c);
+}
 
 class FilterCallback : public btOverlapFilterCallback {
  public:
@@ -796,26 +800,29 @@ Collider* WorldImpl::ColliderOf(const btCollisionObject* object, int childIndex)
 
 namespace {
 
-bool Participates(const Collider& c) { return c.attachedRigidbody() || IsController(c); }
+bool Participates(const Collider& c, const ColliderSlot* slot) { return c.attachedRigidbody() || IsPlacedController(c, slot); }
 bool Simulated(const Collider& c) { return c.attachedRigidbody() && !c.attachedRigidbody()->isKinematic() && !c.isTrigger(); }
 
 }  // namespace
 
 void WorldImpl::ProcessContacts() {
-  struct Current {
-    Collider* a = nullptr;  // lower id
-    Collider* b = nullptr;
-    bool trigger = false;
-    Collision forA, forB;
-  };
-  std::map<PairKey, Current> current;
+  touchingCount_ = 0;
   const auto velocityOf = [](const Collider& c) -> Vec3 {
-    if (auto* cc = dynamic_cast<const CharacterController*>(&c)) return cc->velocity();
+    if (IsPlacedController(c, c.slot_)) return static_cast<const CharacterController&>(c).velocity();
     if (Rigidbody* rb = c.attachedRigidbody(); rb && rb->slot_) {
       if (rb->slot_->dynamic()) return rb->slot_->preStepVelocity;
       return ToVec(rb->slot_->rigid()->getLinearVelocity());
     }
     return Vec3(0.f);
+  };
+  const auto fill = [](Collision& col, Collider& other) {
+    col.collider = &other;
+    col.rigidbody = other.attachedRigidbody();
+    col.gameObject = &other.gameObject();
+    col.transform = col.rigidbody ? &col.rigidbody->transform() : &other.transform();
+    col.contacts.clear();
+    col.relativeVelocity = Vec3(0.f);
+    col.impulse = Vec3(0.f);
   };
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -827,70 +834,78 @@ void WorldImpl::ProcessContacts() {
       Collider* c1 = ColliderOf(m->getBody1(), p.m_index1);
       if (!c0 || !c1 || c0 == c1 || !CollidersInteract(*c0, *c1)) continue;
       const bool trigger = c0->isTrigger() || c1->isTrigger();
-      if (trigger ? !(Participates(*c0) || Participates(*c1)) : !(Simulated(*c0) || Simulated(*c1))) continue;
+      if (trigger ? !(Participates(*c0, c0->slot_) || Participates(*c1, c1->slot_)) : !(Simulated(*c0) || Simulated(*c1))) continue;
       const PairKey key = Key(*c0, *c1);
-      auto [it, fresh] = current.try_emplace(key);
-      Current& cur = it->second;
       const bool zeroIsA = c0->id_ < c1->id_;
-      if (fresh) {
-        cur.a = zeroIsA ? c0 : c1;
-        cur.b = zeroIsA ? c1 : c0;
-        cur.trigger = trigger;
-        const auto fill = [](Collision& col, Collider& other) {
-          col.collider = &other;
-          col.rigidbody = other.attachedRigidbody();
-          col.gameObject = &other.gameObject();
-          col.transform = col.rigidbody ? &col.rigidbody->transform() : &other.transform();
-        };
-        fill(cur.forA, *cur.b);
-        fill(cur.forB, *cur.a);
+      Collider* a = zeroIsA ? c0 : c1;
+      Collider* b = zeroIsA ? c1 : c0;
+      // A handful of pairs touch at a time: a look along them beats any index.
+      std::size_t at = 0;
+      while (at < touchingCount_ && touching_[at].key != key) ++at;
+      if (at == touchingCount_) {
+        if (touchingCount_ == touching_.size()) touching_.emplace_back();
+        TouchingPair& fresh = touching_[touchingCount_++];
+        fresh.key = key;
+        fresh.trigger = trigger;
+        fill(fresh.forA, *b);
+        fill(fresh.forB, *a);
         if (!trigger) {
-          const Vec3 va = velocityOf(*cur.a), vb = velocityOf(*cur.b);
-          cur.forA.relativeVelocity = vb - va;
-          cur.forB.relativeVelocity = va - vb;
+          const Vec3 va = velocityOf(*a), vb = velocityOf(*b);
+          fresh.forA.relativeVelocity = vb - va;
+          fresh.forB.relativeVelocity = va - vb;
         }
       }
       if (trigger) continue;
+      TouchingPair& cur = touching_[at];
       // Bullet's normal points from body 1 toward body 0.
       const Vec3 n0 = ToVec(p.m_normalWorldOnB);
       // Each side is told where it touched the other one's surface.
       const Vec3 on0 = ToVec(p.getPositionWorldOnA()), on1 = ToVec(p.getPositionWorldOnB());
       const Vec3 nA = zeroIsA ? n0 : -n0;
-      cur.forA.contacts.push_back(ContactPoint{zeroIsA ? on1 : on0, nA, p.getDistance(), cur.a, cur.b});
-      cur.forB.contacts.push_back(ContactPoint{zeroIsA ? on0 : on1, -nA, p.getDistance(), cur.b, cur.a});
+      cur.forA.contacts.push_back(ContactPoint{zeroIsA ? on1 : on0, nA, p.getDistance(), a, b});
+      cur.forB.contacts.push_back(ContactPoint{zeroIsA ? on0 : on1, -nA, p.getDistance(), b, a});
       cur.forA.impulse += nA * p.getAppliedImpulse();
       cur.forB.impulse -= nA * p.getAppliedImpulse();
     }
   }
 
-  std::vector<PendingEvent> events;
-  auto cit = current.begin();
+  touchingOrder_.resize(touchingCount_);
+  for (std::size_t i = 0; i < touchingCount_; ++i) touchingOrder_[i] = i;
+  std::sort(touchingOrder_.begin(), touchingOrder_.end(), [&](std::size_t x, std::size_t y) { return touching_[x].key < touching_[y].key; });
+  // The pairs that ended are told what they touched; their collisions must stay where they are
+  // while the events point at them.
+  std::size_t endedCount = 0;
+  {
+    std::size_t c = 0;
+    for (auto pit = contacts_.begin(); pit != contacts_.end(); ++pit) {
+      while (c < touchingCount_ && touching_[touchingOrder_[c]].key < pit->first) ++c;
+      if (c == touchingCount_ || pit->first < touching_[touchingOrder_[c]].key) ++endedCount;
+    }
+  }
+  if (ended_.size() < 2 * endedCount) ended_.resize(2 * endedCount);
+  events_.clear();
+  std::size_t c = 0, ended = 0;
   auto pit = contacts_.begin();
-  while (cit != current.end() || pit != contacts_.end()) {
-    if (pit == contacts_.end() || (cit != current.end() && cit->first < pit->first)) {
-      events.push_back(PendingEvent{PendingEvent::Enter, cit->first, cit->second.trigger, std::move(cit->second.forA), std::move(cit->second.forB)});
-      ++cit;
-    } else if (cit == current.end() || pit->first < cit->first) {
-      Collider* a = live_.at(pit->first.first);
-      Collider* b = live_.at(pit->first.second);
-      PendingEvent e{PendingEvent::Exit, pit->first, pit->second.trigger, {}, {}};
-      e.forA.collider = b;
-      e.forA.rigidbody = b->attachedRigidbody();
-      e.forA.gameObject = &b->gameObject();
-      e.forA.transform = e.forA.rigidbody ? &e.forA.rigidbody->transform() : &b->transform();
-      e.forB.collider = a;
-      e.forB.rigidbody = a->attachedRigidbody();
-      e.forB.gameObject = &a->gameObject();
-      e.forB.transform = e.forB.rigidbody ? &e.forB.rigidbody->transform() : &a->transform();
-      events.push_back(std::move(e));
+  while (c < touchingCount_ || pit != contacts_.end()) {
+    const TouchingPair* cur = c < touchingCount_ ? &touching_[touchingOrder_[c]] : nullptr;
+    if (pit == contacts_.end() || (cur && cur->key < pit->first)) {
+      events_.push_back(PendingEvent{PendingEvent::Enter, cur->key, cur->trigger, &cur->forA, &cur->forB});
+      ++c;
+    } else if (!cur || pit->first < cur->key) {
+      Collision& forA = ended_[2 * ended];
+      Collision& forB = ended_[2 * ended + 1];
+      ++ended;
+      fill(forA, *live_.at(pit->first.second));
+      fill(forB, *live_.at(pit->first.first));
+      events_.push_back(PendingEvent{PendingEvent::Exit, pit->first, pit->second.trigger, &forA, &forB});
       ++pit;
     } else {
-      events.push_back(PendingEvent{PendingEvent::Stay, cit->first, cit->second.trigger, std::move(cit->second.forA), std::move(cit->second.forB)});
-      ++cit;
+      events_.push_back(PendingEvent{PendingEvent::Stay, cur->key, cur->trigger, &cur->forA, &cur->forB});
+      ++c;
       ++pit;
     }
   }
-  for (const PendingEvent& e : events) Deliver(e);
+  for (const PendingEvent& e : events_) Deliver(e);
 }
 
 void WorldImpl::Deliver(const PendingEvent& e) {
@@ -911,10 +926,10 @@ void WorldImpl::Deliver(const PendingEvent& e) {
   Collider& ca = *a->second;
   Collider& cb = *b->second;
   Rigidbody* rbB = cb.attachedRigidbody();
-  DeliverTo(ca, cb, e.kind, e.trigger, e.forA, ca.attachedRigidbody());
+  DeliverTo(ca, cb, e.kind, e.trigger, *e.forA, ca.attachedRigidbody());
   // A listener of the first side may have taken the pair apart already.
   if (e.kind != PendingEvent::Exit && !contacts_.count(e.key)) return;
-  DeliverTo(cb, ca, e.kind, e.trigger, e.forB, rbB);
+  DeliverTo(cb, ca, e.kind, e.trigger, *e.forB, rbB);
 }
 
 void WorldImpl::DeliverTo(Collider& self, Collider& other, PendingEvent::Kind kind, bool trigger, const Collision& collision, Rigidbody* selfBody) {
@@ -922,6 +937,8 @@ void WorldImpl::DeliverTo(Collider& self, Collider& other, PendingEvent::Kind ki
   if (selfBody && &selfBody->gameObject() != targets[0]) targets[1] = &selfBody->gameObject();
   for (GameObject* obj : targets) {
     if (!obj) continue;
+    // Most objects that touch something hear nothing of it; the kept first listener says so.
+    if (trigger ? !obj->GetComponent<TriggerListener>() : !obj->GetComponent<CollisionListener>()) continue;
     if (trigger) {
       for (TriggerListener* l : obj->GetComponents<TriggerListener>()) {
         auto* comp = dynamic_cast<Component*>(l);
@@ -995,29 +1012,37 @@ bool QueryNeeds(const WorldImpl& w, const QueryFilter& f, const btBroadphaseProx
   return true;
 }
 
-struct HitList {
-  bool all = false;
-  std::map<std::uint64_t, RaycastHit> perCollider;  // nearest hit of each collider
-  std::optional<RaycastHit> best;
-  void Add(const RaycastHit& h, std::uint64_t id) {
-    if (all) {
-      auto [it, fresh] = perCollider.try_emplace(id, h);
-      if (!fresh && h.distance < it->second.distance) it->second = h;
-    } else if (!best || h.distance < best->distance) {
-      best = h;
-    }
+}  // namespace
+
+void HitList::Add(const RaycastHit& h, std::uint64_t id) {
+  if (!all) {
+    if (!best || h.distance < best->distance) best = h;
+    return;
   }
-  std::vector<RaycastHit> Take() {
-    std::vector<RaycastHit> out;
-    if (!all) {
-      if (best) out.push_back(*best);
-      return out;
-    }
-    for (auto& [id, h] : perCollider) out.push_back(h);
-    std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  for (auto& [known, kept] : perCollider) {
+    if (known != id) continue;
+    if (h.distance < kept.distance) kept = h;
+    return;
+  }
+  perCollider.emplace_back(id, h);
+}
+
+std::vector<RaycastHit> HitList::Take() {
+  std::vector<RaycastHit> out;
+  if (!all) {
+    if (best) out.push_back(*best);
     return out;
   }
-};
+  // Nearest first; equally near ones in the order the colliders entered the world.
+  std::sort(perCollider.begin(), perCollider.end(), [](const auto& a, const auto& b) {
+    return a.second.distance < b.second.distance || (!(b.second.distance < a.second.distance) && a.first < b.first);
+  });
+  out.reserve(perCollider.size());
+  for (auto& [id, h] : perCollider) out.push_back(h);
+  return out;
+}
+
+namespace {
 
 int ChildIndexOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
@@ -1117,9 +1142,22 @@ Exact ExactRay(const btCollisionShape* shape, const btTransform& xf, const btVec
 }  // namespace
 
 std::vector<RaycastHit> WorldImpl::Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all) {
-  if (!Finite(from) || !Finite(dir) || std::isnan(maxDistance) || maxDistance <= 0.f) return {};
+  HitList hits;
+  hits.all = all;
+  Ray(from, dir, maxDistance, f, hits);
+  return hits.Take();
+}
+
+std::optional<RaycastHit> WorldImpl::NearestRay(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f) {
+  HitList hits;
+  Ray(from, dir, maxDistance, f, hits);
+  return hits.best;
+}
+
+void WorldImpl::Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, HitList& out) {
+  if (!Finite(from) || !Finite(dir) || std::isnan(maxDistance) || maxDistance <= 0.f) return;
   const float len = glm::length(dir);
-  if (len < 1e-12f) return {};
+  if (len < 1e-12f) return;
   BeforeQuery();
   const Vec3 d = dir / len;
   const float dist = std::min(maxDistance, kMaxCastDistance);
@@ -1128,10 +1166,10 @@ std::vector<RaycastHit> WorldImpl::Ray(const Vec3& from, const Vec3& dir, float 
   struct Callback : btCollisionWorld::RayResultCallback {
     const WorldImpl& w;
     QueryFilter f;
-    mutable HitList hits;
+    HitList& hits;
     btVector3 from, to;
     float dist = 0.f;
-    Callback(const WorldImpl& world, const QueryFilter& filter, bool all) : w(world), f(filter) { hits.all = all; }
+    Callback(const WorldImpl& world, const QueryFilter& filter, HitList& out) : w(world), f(filter), hits(out) {}
     void Record(Collider& c, btScalar t, const btVector3& n, int triangle) const {
       hits.Add(w.MakeHit(c, ToVec(from.lerp(to, t)), ToVec(n), t * dist, triangle), c.id_);
     }
@@ -1169,12 +1207,11 @@ std::vector<RaycastHit> WorldImpl::Ray(const Vec3& from, const Vec3& dir, float 
       m_collisionObject = r.m_collisionObject;
       return r.m_hitFraction;
     }
-  } cb(*this, f, all);
+  } cb(*this, f, out);
   cb.from = a;
   cb.to = b;
   cb.dist = dist;
   world_->rayTest(a, b, cb);
-  return cb.hits.Take();
 }
 
 std::vector<RaycastHit> WorldImpl::SphereSweep(const Vec3& from, float radius, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all) {
@@ -1307,9 +1344,7 @@ int PhysicsWorld::GetMask(std::initializer_list<std::string_view> names) const {
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
-  auto hits = impl_->Ray(origin, direction, maxDistance, impl_->Filter(layerMask, triggers), false);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  return impl_->NearestRay(origin, direction, maxDistance, impl_->Filter(layerMask, triggers));
 }
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
   return impl_->Ray(origin, direction, maxDistance, impl_->Filter(layerMask, triggers), true);

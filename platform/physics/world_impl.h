@@ -105,6 +105,15 @@ struct SweepHit {
   Collider* collider = nullptr;
 };
 
+// Hits of one query: the nearest, or with `all` the nearest of each collider.
+struct HitList {
+  bool all = false;
+  std::vector<std::pair<std::uint64_t, RaycastHit>> perCollider;  // by collider id, as first hit
+  std::optional<RaycastHit> best;
+  void Add(const RaycastHit& h, std::uint64_t id);
+  std::vector<RaycastHit> Take();  // nearest first
+};
+
 inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -158,6 +167,8 @@ class WorldImpl {
   bool Accepts(const QueryFilter& f, const Collider& c) const;
   void BeforeQuery();
   std::vector<RaycastHit> Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all);
+  std::optional<RaycastHit> NearestRay(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f);
+  void Ray(const Vec3& from, const Vec3& dir, float maxDistance, const QueryFilter& f, HitList& out);
   std::vector<RaycastHit> SphereSweep(const Vec3& from, float radius, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all);
   std::vector<Collider*> Overlap(const Vec3& center, float radius, const QueryFilter& f, bool firstOnly);
   RaycastHit MakeHit(Collider& c, const Vec3& point, const Vec3& normal, float distance, int triangle) const;
@@ -183,8 +194,14 @@ class WorldImpl {
     enum Kind { Enter, Stay, Exit } kind;
     PairKey key;
     bool trigger;
-    Collision forA;  // collision seen from the collider with the lower id
-    Collision forB;
+    const Collision* forA;  // collision seen from the collider with the lower id
+    const Collision* forB;
+  };
+  // A pair touching after the step, with what each side is told of it.
+  struct TouchingPair {
+    PairKey key;
+    bool trigger = false;
+    Collision forA, forB;
   };
 
  private:
@@ -245,6 +262,12 @@ class WorldImpl {
   std::uint32_t layerMatrix_[kLayerCount];  // bit b of row a: layers a and b collide
   std::set<PairKey> ignoredPairs_;
   std::map<PairKey, PairState> contacts_;  // pairs whose enter was delivered
+  // The last step's report, kept so that its buffers serve the next one.
+  std::vector<TouchingPair> touching_;
+  std::size_t touchingCount_ = 0;
+  std::vector<std::size_t> touchingOrder_;
+  std::vector<Collision> ended_;  // two per pair that ended
+  std::vector<PendingEvent> events_;
   bool inStep_ = false;
   double lastStep_ = 0.02;
 

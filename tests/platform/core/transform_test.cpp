@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -106,6 +107,49 @@ TEST(TransformTest, KeptWorldPosesAreExactlyTheFreshOnesAfterEveryKindOfChange) 
   });
 }
 
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+// Kept world values agree with glm's to the bit, the signs of zeros included, for the poses that
+// make zeros: turns by right angles, no turn, mirrored scales, positions on an axis.
+TEST(TransformTest, KeptWorldPointsHaveGlmsBitsEvenForSignedZeros) {
+  Device device;
+  device.Run([&] {
+    Scene& scene = device.scene();
+    struct Pose {
+      Vec3 position;
+      Quat rotation;
+      Vec3 scale;
+    };
+    const std::vector<Pose> poses{
+        {{0.f, -0.f, 0.f}, Identity(), {1.f, 1.f, 1.f}},
+        {{-0.f, 2.f, -3.f}, Euler(0, 90, 0), {-1.f, 1.f, 1.f}},
+        {{1.5f, -0.f, 0.f}, Euler(0, 180, 0), {1.f, -2.f, 0.5f}},
+        {{-0.f, -0.f, -0.f}, Quat(-1.f, 0.f, 0.f, 0.f), {-1.f, -1.f, -1.f}},
+        {{0.25f, 0.f, -7.f}, Euler(90, 0, 0), {0.f, 1.f, 1.f}},
+        {{3.f, 1.f, 2.f}, Euler(12, -33, 71), {1.f, -0.f, 3.f}},
+    };
+    for (std::size_t first = 0; first < poses.size(); ++first) {
+      std::vector<GameObject*> chain;
+      for (std::size_t k = 0; k < 4; ++k) {
+        GameObject& o = scene.CreateObject("link", chain.empty() ? nullptr : &chain.back()->transform());
+        const Pose& p = poses[(first + k) % poses.size()];
+        o.transform().SetLocalPosition(p.position);
+        o.transform().SetLocalRotation(p.rotation);
+        o.transform().SetLocalScale(p.scale);
+        chain.push_back(&o);
+      }
+      for (GameObject* o : chain) {
+        const Transform& t = o->transform();
+        const Vec3 fresh = t.parent() ? Vec3(FreshWorld(*t.parent()) * glm::vec4(t.localPosition(), 1.f)) : t.localPosition();
+        EXPECT_TRUE(SameBits(t.position(), fresh)) << "chain from pose " << first;
+        EXPECT_TRUE(SameBits(t.position(), fresh)) << "kept, chain from pose " << first;
+        for (const Vec3& local : {Vec3(0.f), Vec3(-0.f, 1.f, -0.f), Vec3(2.f, -3.f, 0.5f)})
+          EXPECT_TRUE(SameBits(t.TransformPoint(local), Vec3(FreshWorld(t) * glm::vec4(local, 1.f)))) << "chain from pose " << first;
+      }
+    }
+  });
+}
+
 // Counts the notes it is given; reads nothing, so the transforms keep every mark it does not clear.
 struct CountingWatcher final : TransformWatcher {
   void TransformChanged() override { ++notes; }
@@ -137,6 +181,15 @@ TEST(TransformTest, WatchersHearOfEveryChangeOnceUntilTheyWatchAgain) {
         {"the leaf's own scale", [&] { watched.SetLocalScale(Vec3(2.f)); }, 1},
         {"a new parent", [&] { watched.SetParent(&elsewhere.transform()); }, 1},
         {"the new parent moves", [&] { elsewhere.transform().SetLocalPosition({0, 5, 0}); }, 1},
+        {"the new parent set to the pose it has: nothing",
+         [&] {
+           elsewhere.transform().SetLocalPosition({0, 5, 0});
+           elsewhere.transform().SetPosition(elsewhere.transform().position());
+           elsewhere.transform().SetRotation(elsewhere.transform().rotation());
+           watched.SetLocalScale(watched.localScale());
+         },
+         0},
+        {"a zero of the new parent's position turns negative", [&] { elsewhere.transform().SetLocalPosition({-0.f, 5, 0}); }, 1},
         {"the old parent moves: nothing", [&] { middle.transform().SetLocalPosition({0, 9, 0}); }, 0},
         {"the leaf's layer", [&] { leaf.SetLayer(4); }, 1},
         {"the same layer again: nothing", [&] { leaf.SetLayer(4); }, 0},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <tuple>
+
 #include "physics_fixture.h"
 
 namespace platform::test {
@@ -97,6 +99,50 @@ TEST_F(ContactTest, DisabledListenerComponentsStillHear) {
   l.SetEnabled(false);
   Steps(1);
   EXPECT_THAT(log, ElementsAre("Zone trigger-enter Runner", "Runner trigger-enter Zone"));
+}
+
+// Keeps every collision it is told of while a contact lasts and when it ends.
+class StayLog : public Component, public CollisionListener {
+ public:
+  void OnCollisionStay(const Collision& c) override { stays.push_back(c); }
+  void OnCollisionExit(const Collision& c) override { exits.push_back(c); }
+  std::vector<Collision> stays, exits;
+};
+
+// Each step's report is that step's alone: two balls resting at once are each told of their own
+// floor contact with this step's points and impulse, never those of an earlier step or of the
+// other pair; an end carries no points.
+TEST_F(ContactTest, EveryStepReportsOnlyWhatTouchesInIt) {
+  GameObject& light = Ball("Light", {-4.f, 0.6f, 0.f});
+  GameObject& heavy = Ball("Heavy", {4.f, 0.6f, 0.f});
+  heavy.GetComponent<Rigidbody>()->SetMass(5.f);
+  auto& lightLog = light.AddComponent<StayLog>();
+  auto& heavyLog = heavy.AddComponent<StayLog>();
+  Steps(50);
+  const Collider* floor = scene().Find("Floor")->GetComponent<Collider>();
+  for (const auto& [log, ball, mass] : {std::tuple{&lightLog, &light, 1.f}, std::tuple{&heavyLog, &heavy, 5.f}}) {
+    ASSERT_GT(log->stays.size(), 30u) << ball->name();
+    for (std::size_t i = 10; i < log->stays.size(); ++i) {
+      const Collision& c = log->stays[i];
+      EXPECT_EQ(c.collider, floor) << ball->name() << " stay " << i;
+      ASSERT_FALSE(c.contacts.empty()) << ball->name() << " stay " << i;
+      EXPECT_LE(c.contacts.size(), 4u) << ball->name() << " stay " << i;
+      for (const ContactPoint& p : c.contacts) EXPECT_EQ(p.thisCollider, ball->GetComponent<Collider>());
+      // At rest the floor carries the ball's weight over one step.
+      EXPECT_NEAR(c.impulse.y, mass * 9.81f * 0.02f, mass * 0.1f) << ball->name() << " stay " << i;
+    }
+  }
+  light.GetComponent<Rigidbody>()->SetIsKinematic(true);
+  light.transform().SetPosition({-4.f, 3.f, 0.f});
+  Steps(1);
+  ASSERT_EQ(lightLog.exits.size(), 1u);
+  const Collision& end = lightLog.exits[0];
+  EXPECT_EQ(end.collider, floor);
+  EXPECT_TRUE(end.contacts.empty());
+  EXPECT_EQ(end.impulse, Vec3(0.f));
+  EXPECT_EQ(end.relativeVelocity, Vec3(0.f));
+  EXPECT_TRUE(heavyLog.exits.empty());
+  EXPECT_EQ(heavyLog.stays.back().collider, floor);
 }
 
 TEST_F(ContactTest, CollisionEnterOnBothBodiesWithContactDetails) {
