@@ -8,6 +8,9 @@ target_compile_options(zt_options INTERFACE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false positives of maybe-uninitialized for coroutine frames and std::variant moves.
   target_compile_options(zt_options INTERFACE -Wshadow=local -Wno-maybe-uninitialized -fcoroutines)
+  # At -O3 (the release build) GCC 12 reports false positives of restrict inside std::string's own
+  # concatenation.
+  target_compile_options(zt_options INTERFACE $<$<CONFIG:RelWithDebInfo,Release>:-Wno-restrict>)
 endif()
 if(ZT_SANITIZE)
   target_compile_options(zt_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -12,74 +12,133 @@
 
 namespace platform {
 
-// Threads that wait for a step, take devices one at a time until none is left, and wait again.
+namespace {
+
+// How long a thread that waits for the others spins before it sleeps. The passes of a step follow
+// one another within microseconds, much sooner than a sleeping thread is woken.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// True once `ready()` holds, false if it still does not after kSpin.
+template <typename Ready>
+bool SpinUntil(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (unsigned i = 1;; ++i) {
+    if (ready()) return true;
+    Relax();
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
+}  // namespace
+
+// Threads that run the passes of a step beside the caller. Device i goes first to participant
+// i % participants (the caller is participant 0), so that a device keeps to one thread: its memory
+// stays in one core's caches and what it frees goes back to the thread that allocated it. A
+// participant that has done its own devices takes those still waiting, the last first.
 class Simulation::Workers {
  public:
-  explicit Workers(int count) {
-    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Loop(); });
+  using Job = std::function<void(std::size_t)>;
+
+  explicit Workers(int count) : participants_(static_cast<std::size_t>(count) + 1) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { Loop(static_cast<std::size_t>(i) + 1); });
   }
   ~Workers() {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
+      pass_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
 
-  // Runs job(i) for every i below count on the workers and the caller; rethrows the first failure.
-  void Run(std::size_t count, const std::function<void(std::size_t)>& job) {
+  // Runs job(i) for every i below count on the workers and the caller and returns the first failure.
+  std::exception_ptr Run(std::size_t count, const Job& job) {
+    // Every worker is idle here, waiting for the next pass.
+    if (count > capacity_) {
+      taken_ = std::make_unique<std::atomic<bool>[]>(count);
+      capacity_ = count;
+    }
+    for (std::size_t i = 0; i < count; ++i) taken_[i].store(false, std::memory_order_relaxed);
+    job_ = &job;
+    count_ = count;
+    failure_ = nullptr;
+    arrived_.store(0, std::memory_order_relaxed);
+    bool sleepers = false;
     {
       std::lock_guard lock(mutex_);
-      job_ = &job;
-      count_ = count;
-      next_.store(0);
-      busy_ = threads_.size();
-      failure_ = nullptr;
-      ++round_;
+      pass_.fetch_add(1, std::memory_order_release);
+      sleepers = sleeping_ > 0;
     }
-    wake_.notify_all();
-    Work();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    if (sleepers) wake_.notify_all();
+    Work(0);
+    const auto allArrived = [&] { return arrived_.load(std::memory_order_acquire) == threads_.size(); };
+    if (!SpinUntil(allArrived)) {
+      std::unique_lock lock(mutex_);
+      callerWaiting_ = true;
+      done_.wait(lock, allArrived);
+      callerWaiting_ = false;
+    }
     job_ = nullptr;
-    if (failure_) std::rethrow_exception(failure_);
+    return failure_;
   }
 
  private:
-  void Loop() {
+  void Loop(std::size_t participant) {
     std::uint64_t seen = 0;
     for (;;) {
-      {
+      const auto due = [&] { return pass_.load(std::memory_order_acquire) != seen; };
+      if (!SpinUntil(due)) {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return quit_ || round_ != seen; });
-        if (quit_) return;
-        seen = round_;
+        ++sleeping_;
+        wake_.wait(lock, due);
+        --sleeping_;
       }
-      Work();
-      std::lock_guard lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      seen = pass_.load(std::memory_order_acquire);
+      if (quit_) return;
+      Work(participant);
+      if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads_.size()) {
+        std::lock_guard lock(mutex_);
+        if (callerWaiting_) done_.notify_one();
+      }
     }
   }
-  void Work() {
-    for (std::size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
-      try {
-        (*job_)(i);
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-      }
+  void Work(std::size_t participant) {
+    for (std::size_t i = participant; i < count_; i += participants_) Take(i);
+    for (std::size_t i = count_; i-- > 0;)
+      if (i % participants_ != participant) Take(i);
+  }
+  void Take(std::size_t i) {
+    if (taken_[i].load(std::memory_order_relaxed) || taken_[i].exchange(true, std::memory_order_acq_rel)) return;
+    try {
+      (*job_)(i);
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
     }
   }
 
+  const std::size_t participants_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  const std::function<void(std::size_t)>* job_ = nullptr;
+  // Set by the caller before a pass is announced, read by the workers after they see it.
+  const Job* job_ = nullptr;
   std::size_t count_ = 0;
-  std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;
-  std::uint64_t round_ = 0;
+  std::unique_ptr<std::atomic<bool>[]> taken_;
+  std::size_t capacity_ = 0;
+  std::atomic<std::uint64_t> pass_{0};
+  std::atomic<std::size_t> arrived_{0};
+  std::mutex mutex_;  // guards the sleepers' counts, the failure and quit_
+  std::condition_variable wake_, done_;
+  int sleeping_ = 0;
+  bool callerWaiting_ = false;
   bool quit_ = false;
   std::exception_ptr failure_;
 };
@@ -118,7 +177,18 @@ void Simulation::RemoveDevice(Device& device) {
   std::erase_if(devices_, [&](const std::unique_ptr<Device>& d) { return d.get() == &device; });
 }
 
-void Simulation::Step() {
+void Simulation::Step() { Step(nullptr, nullptr); }
+
+void Simulation::Step(const std::function<void(Device&)>& prepare, const std::function<void()>& prepared) {
+  const auto* p = prepare ? &prepare : nullptr;
+  const auto* done = prepared ? &prepared : nullptr;
+  if (workers_ && devices_.size() >= 2)
+    StepOnThreads(p, done);
+  else
+    StepSerially(p, done);
+}
+
+void Simulation::MoveClock() {
   ++frames_;
   // Whole frames from the start, so a long run does not drift.
   now_ = static_cast<double>(frames_) * options_.frameTime;
@@ -127,31 +197,35 @@ void Simulation::Step() {
                                                  std::chrono::duration<double>(now_ / options_.wallClockPace)));
   }
   service_.Advance(now_);
-  TickDevices();
+}
+
+void Simulation::StepSerially(const std::function<void(Device&)>* prepare, const std::function<void()>* prepared) {
+  if (prepare)
+    for (std::size_t i = 0; i < devices_.size(); ++i) (*prepare)(*devices_[i]);
+  if (prepared) (*prepared)();
+  MoveClock();
+  for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->Tick(options_.frameTime);
   chat_.Exchange();
 }
 
-void Simulation::TickDevices() {
-  if (!workers_ || devices_.size() < 2) {
-    for (std::size_t i = 0; i < devices_.size(); ++i) devices_[i]->Tick(options_.frameTime);
-    return;
-  }
-  net::ServiceCore& core = service_.Core();
-  std::vector<net::ClientId> order;
-  order.reserve(devices_.size());
+void Simulation::StepOnThreads(const std::function<void(Device&)>* prepare, const std::function<void()>* prepared) {
+  order_.clear();
   for (const auto& d : devices_)
-    if (NetworkBridge* bridge = NetworkBridge::Find(*d)) order.push_back(bridge->client().Id());
-  stepping_ = true;
-  core.HoldSubmissions();
-  try {
-    workers_->Run(devices_.size(), [&](std::size_t i) { devices_[i]->Tick(options_.frameTime); });
-  } catch (...) {
-    core.ReleaseSubmissions(order);
+    if (NetworkBridge* bridge = NetworkBridge::Find(*d)) order_.push_back(bridge->client().Id());
+  net::ServiceCore& core = service_.Core();
+  const auto pass = [&](const Workers::Job& job) {
+    stepping_ = true;
+    core.HoldSubmissions();
+    const std::exception_ptr failure = workers_->Run(devices_.size(), job);
+    core.ReleaseSubmissions(order_);
     stepping_ = false;
-    throw;
-  }
-  core.ReleaseSubmissions(order);
-  stepping_ = false;
+    if (failure) std::rethrow_exception(failure);
+  };
+  if (prepare) pass([&](std::size_t i) { (*prepare)(*devices_[i]); });
+  if (prepared) (*prepared)();
+  MoveClock();
+  pass([&](std::size_t i) { devices_[i]->Tick(options_.frameTime); });
+  chat_.Exchange();
 }
 
 void Simulation::RunFor(double seconds) {

@@ -59,10 +59,15 @@ class Simulation {
   // Stepping()).
   void SetThreads(int threads);
   int threads() const { return threads_; }
-  // True while the devices of a step are ticking, perhaps on several threads at once.
+  // True while the devices of a step are prepared or ticked on several threads at once.
   bool Stepping() const { return stepping_; }
 
   void Step();
+  // One step with what the devices' users do first: `prepare(device)` for every device before the
+  // service clock moves (touches, presses, requests), then `prepared()` on the caller, then the step
+  // as Step() makes it. On several threads the devices are prepared as they are ticked, and the
+  // result is still that of preparing them one after the other in device order (see Stepping()).
+  void Step(const std::function<void(Device&)>& prepare, const std::function<void()>& prepared = {});
   void RunFor(double seconds);
   // Steps until `condition` holds or `limitSeconds` of simulated time have passed; true if it held.
   bool RunUntil(const std::function<bool()>& condition, double limitSeconds);
@@ -79,7 +84,10 @@ class Simulation {
   bool stepping_ = false;
   class Workers;
   std::unique_ptr<Workers> workers_;
-  void TickDevices();
+  std::vector<net::ClientId> order_;  // the clients of the devices, in device order
+  void MoveClock();
+  void StepSerially(const std::function<void(Device&)>* prepare, const std::function<void()>* prepared);
+  void StepOnThreads(const std::function<void(Device&)>* prepare, const std::function<void()>* prepared);
 };
 
 }  // namespace platform

@@ -237,6 +237,23 @@ class MatchRun {
   }
   void Step() {
     sim_.Step();
+    TakeHeld();
+  }
+  // A step with the simulated players' inputs first: each present player's pilot acts on its own
+  // device, perhaps on the step's threads, and what they report is taken before the frame's news.
+  void StepActing() {
+    sim_.Step(
+        [this](platform::Device& d) {
+          for (std::size_t i = 0; i < devices_.size(); ++i)
+            if (devices_[i] == &d) {
+              if (Present(seats_[i])) pilots_[i]->Act();
+              return;
+            }
+        },
+        [this] { TakeHeld(); });
+    TakeHeld();
+  }
+  void TakeHeld() {
     for (Held& h : held_) {
       for (MatchEvent& e : h.events) Record(std::move(e));
       h.events.clear();
@@ -721,9 +738,7 @@ MatchResult MatchRun::Play() {
     RunDueMoves();
     UpdateSeats();
     if (Done() || sim_.now() >= limit) break;
-    for (int i = 0; i < o_.players; ++i)
-      if (Present(seat(i))) pilots_[static_cast<std::size_t>(i)]->Act();
-    Step();
+    StepActing();
     if (route_) route_->Observe();
     if (o_.kickVote) RunKickVote();
     if (replay_) replay_->Observe(sim_);
