@@ -190,6 +190,13 @@ def hex_colour(text):
     return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
 
 
+def under_label(other, marker):
+    """Whether the name drawn above another marker may cover this marker's middle (about 7 pixels a
+    letter, the text's baseline 4 pixels above the other marker's ring)."""
+    baseline = other["py"] - other["radius"] - 4
+    return abs(marker["px"] - other["px"]) < 4 * len(other["name"]) + 6 and baseline - 14 < marker["py"] < baseline + 4
+
+
 def close_to(a, b, tolerance=12):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
@@ -274,7 +281,8 @@ class PageCheck:
                   f"{name} at {t} s is drawn at ({m['px']}, {m['py']}), the frames put it at ({want[0]:.2f}, {want[1]:.2f})")
             colour = hex_colour(self.document["teams"][team]["colour"])
             check(m["colour"] == self.document["teams"][team]["colour"], f"{name} of team {team} is drawn in {m['colour']}")
-            crowded = any(o is not m and math.hypot(o["px"] - m["px"], o["py"] - m["py"]) < 2.5 * m["radius"] for o in markers.values())
+            crowded = any(o is not m and (math.hypot(o["px"] - m["px"], o["py"] - m["py"]) < 2.5 * m["radius"] or under_label(o, m))
+                          for o in markers.values())
             if not crowded:
                 seen = self.pixel(m["px"], m["py"])
                 check(close_to(seen, colour), f"the middle of {name}'s marker is {seen}, not its team's {colour}")
