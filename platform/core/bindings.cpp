@@ -1,6 +1,5 @@
 #include "platform/core/bindings.h"
 
-#include <atomic>
 
 namespace platform {
 
@@ -32,11 +31,6 @@ const std::vector<std::shared_ptr<void>>* Bindings::Find(std::type_index type, s
     }
   known = Known{0, generation_ + 1};
   return nullptr;
-}
-
-std::size_t Bindings::NextTypeKey() {
-  static std::atomic<std::size_t> next{0};
-  return next++;
 }
 
 std::vector<std::shared_ptr<void>>* Bindings::Find(std::type_index type) {

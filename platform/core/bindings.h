@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/type_key.h"
+
 namespace platform {
 
 class Bindings {
@@ -47,7 +49,7 @@ class Bindings {
   // The first implementation of I, or null when none is bound.
   template <typename I>
   I* Bound() const {
-    const auto* items = Find(typeid(I), TypeKey<I>());
+    const auto* items = Find(typeid(I), TypeKey<Bindings, I>());
     return items && !items->empty() ? static_cast<I*>(items->front().get()) : nullptr;
   }
   // Every implementation of I in the order added. The list is a copy that keeps them alive, so
@@ -55,7 +57,7 @@ class Bindings {
   template <typename I>
   std::vector<std::shared_ptr<I>> BoundAll() const {
     std::vector<std::shared_ptr<I>> out;
-    if (const auto* items = Find(typeid(I), TypeKey<I>()))
+    if (const auto* items = Find(typeid(I), TypeKey<Bindings, I>()))
       for (const auto& item : *items) out.push_back(std::static_pointer_cast<I>(item));
     return out;
   }
@@ -79,12 +81,6 @@ class Bindings {
   // Game code asks for its bindings every frame: where an interface was found is kept by a number
   // each interface draws once per process, so that a repeated look-up is an index.
   const std::vector<std::shared_ptr<void>>* Find(std::type_index type, std::size_t key) const;
-  static std::size_t NextTypeKey();
-  template <typename I>
-  static std::size_t TypeKey() {
-    static const std::size_t key = NextTypeKey();
-    return key;
-  }
 
   struct Known {
     std::size_t at = 0;          // 1 + the index where the interface was found, 0 unknown

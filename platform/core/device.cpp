@@ -1,6 +1,5 @@
 #include "platform/core/device.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -20,11 +19,6 @@ std::filesystem::path DefaultDataDir() {
 }
 
 }  // namespace
-
-std::size_t Device::NextTypeKey() {
-  static std::atomic<std::size_t> next{0};
-  return next++;
-}
 
 Device& Device::Current() {
   if (!g_current) throw std::logic_error("game code ran outside of any device scope");

@@ -23,6 +23,7 @@
 #include "platform/core/scheduler.h"
 #include "platform/core/templates.h"
 #include "platform/core/time.h"
+#include "platform/core/type_key.h"
 #include "platform/storage/prefs_store.h"
 
 namespace platform {
@@ -92,7 +93,7 @@ class Device {
   // device in reverse order of creation.
   template <typename T>
   T& State() {
-    if (void* found = FindSlot(typeid(T), TypeKey<T>())) return *static_cast<T*>(found);
+    if (void* found = FindSlot(typeid(T), TypeKey<Device, T>())) return *static_cast<T*>(found);
     AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
     return *static_cast<T*>(slots_.back().ptr.get());
   }
@@ -108,7 +109,7 @@ class Device {
   }
   template <typename T>
   T* Find() {
-    return static_cast<T*>(FindSlot(typeid(T), TypeKey<T>()));
+    return static_cast<T*>(FindSlot(typeid(T), TypeKey<Device, T>()));
   }
 
   // The interfaces a lower layer declares and the assembler of this device binds (bindings.h).
@@ -144,12 +145,6 @@ class Device {
   // Game code asks for its state every frame, many times: where a type was found is kept by a
   // number each type draws once per process (TypeKey), so a look-up is an index; the first slot
   // of a type is the one found.
-  static std::size_t NextTypeKey();
-  template <typename T>
-  static std::size_t TypeKey() {
-    static const std::size_t key = NextTypeKey();
-    return key;
-  }
   void* FindSlot(const std::type_info& type, std::size_t key) {
     if (key < slotByKey_.size()) {
       // While the device goes, slots go from the back: an index past the end is a slot gone.

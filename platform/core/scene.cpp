@@ -1,7 +1,6 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/core/device.h"
 
@@ -80,11 +79,6 @@ void Scene::DisableCallback(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
   c.OnDisable();
-}
-
-std::size_t Scene::NextTypeKey() {
-  static std::atomic<std::size_t> next{0};
-  return next++;
 }
 
 void Scene::CatchUp(TypeCache& cache) const {

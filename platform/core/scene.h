@@ -9,6 +9,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
+#include "platform/core/type_key.h"
 
 namespace platform {
 
@@ -89,15 +90,9 @@ class Scene {
     std::uint64_t seenUpTo = 0;  // the serial of the last component looked at
     std::vector<Found> found;
   };
-  static std::size_t NextTypeKey();
-  template <typename T>
-  static std::size_t TypeKey() {
-    static const std::size_t key = NextTypeKey();
-    return key;
-  }
   template <typename T>
   const std::vector<Found>& FoundOf() const {
-    const std::size_t key = TypeKey<T>();
+    const std::size_t key = TypeKey<Scene, T>();
     if (key >= typeCaches_.size()) typeCaches_.resize(key + 1);
     TypeCache& cache = typeCaches_[key];
     if (!cache.cast) cache.cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
