@@ -50,6 +50,61 @@ class FilterCallback : public btOverlapFilterCallback {
   const WorldImpl& world_;
 };
 
+// Bullet moves only the simulated bodies itself; every other body gets its bounds from this world
+// at once whenever it is moved. In the step those bounds would be measured again and handed to the
+// broadphase unchanged, which then only files the proxy under the current stage (so that it stays
+// among the moving ones): for such a body the step does just that filing, exactly as the
+// broadphase would, and leaves the measuring out.
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    auto& broadphase = static_cast<btDbvtBroadphase&>(*getBroadphase());
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
+      auto* proxy = static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
+      if (object->isStaticOrKinematicObject() && proxy && BoundsUnchanged(*object, *proxy)) {
+        Refile(*proxy, broadphase);
+        continue;
+      }
+      updateSingleAabb(object);
+    }
+  }
+
+ private:
+  // The bounds updateSingleAabb would set are those the proxy has, and it is in the moving set
+  // (where unchanged bounds change no tree and find no pairs).
+  static bool BoundsUnchanged(const btCollisionObject& object, const btDbvtProxy& proxy) {
+    if (proxy.stage == btDbvtBroadphase::STAGECOUNT) return false;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    if ((hi - lo).length2() >= btScalar(1e12)) return false;
+    const btVector3 &oldLo = proxy.m_aabbMin, &oldHi = proxy.m_aabbMax;
+    const btDbvtVolume& leaf = proxy.leaf->volume;
+    return lo.x() == oldLo.x() && lo.y() == oldLo.y() && lo.z() == oldLo.z() && hi.x() == oldHi.x() && hi.y() == oldHi.y() &&
+           hi.z() == oldHi.z() && leaf.Contain(btDbvtVolume::FromMM(lo, hi));
+  }
+
+  // What btDbvtBroadphase::setAabb does with unchanged bounds: the proxy moves to the front of the
+  // current stage's list.
+  static void Refile(btDbvtProxy& proxy, btDbvtBroadphase& broadphase) {
+    ++broadphase.m_updates_call;
+    if (proxy.links[0]) proxy.links[0]->links[1] = proxy.links[1];
+    else broadphase.m_stageRoots[proxy.stage] = proxy.links[1];
+    if (proxy.links[1]) proxy.links[1]->links[0] = proxy.links[0];
+    proxy.stage = broadphase.m_stageCurrent;
+    btDbvtProxy*& list = broadphase.m_stageRoots[proxy.stage];
+    proxy.links[0] = nullptr;
+    proxy.links[1] = list;
+    if (list) list->links[0] = &proxy;
+    list = &proxy;
+  }
+};
+
 // Engine-style drag (exponential decay rate per second) as Bullet's damping fraction.
 btScalar DragToDamping(float drag) { return drag <= 0.f ? 0.f : static_cast<btScalar>(1.0 - std::exp(-static_cast<double>(drag))); }
 
@@ -80,7 +135,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), devic
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<SteppedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<FilterCallback>(*this);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
