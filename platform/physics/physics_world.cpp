@@ -58,6 +58,36 @@ class FilterCallback : public btOverlapFilterCallback {
 class SteppedWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // Kinematic bodies keep the poses their velocities come from (see BodySlot::SettleVelocity).
+  void saveKinematicState(btScalar timeStep) override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      auto* slot = static_cast<BodySlot*>(body->getUserPointer());
+      if (!slot || body->getMotionState()) {
+        body->saveKinematicState(timeStep);
+        continue;
+      }
+      if (timeStep == btScalar(0.)) continue;
+      slot->velocityPending = true;
+      slot->pendingStep = timeStep;
+      slot->pendingFrom = body->getInterpolationWorldTransform();
+      slot->pendingTo = body->getWorldTransform();
+      body->setInterpolationWorldTransform(body->getWorldTransform());
+    }
+  }
+
+  // The solver reads the velocities of the kinematic bodies that touch simulated ones.
+  void solveConstraints(btContactSolverInfo& info) override {
+    btDispatcher& dispatcher = *getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
+        if (auto* slot = static_cast<BodySlot*>(o->getUserPointer())) slot->SettleVelocity();
+    }
+    btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+
   void updateAabbs() override {
     auto& broadphase = static_cast<btDbvtBroadphase&>(*getBroadphase());
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
@@ -127,6 +157,19 @@ BodySlot::~BodySlot() {
   if (watched) watched->RemoveWatcher(*this);
 }
 void BodySlot::TransformChanged() { world->MarkDirty(*this); }
+
+void BodySlot::SettleVelocity() {
+  if (!velocityPending) return;
+  velocityPending = false;
+  // Bullet's own derivation, from the poses it would have used.
+  btRigidBody* b = rigid();
+  const btTransform now = b->getWorldTransform(), interpolation = b->getInterpolationWorldTransform();
+  b->setInterpolationWorldTransform(pendingFrom);
+  b->setWorldTransform(pendingTo);
+  b->saveKinematicState(pendingStep);
+  b->setWorldTransform(now);
+  b->setInterpolationWorldTransform(interpolation);
+}
 
 bool BodySlot::dynamic() const { return kind == BodyKind::Rigid && rigidbody && !rigidbody->isKinematic(); }
 
@@ -378,6 +421,7 @@ void WorldImpl::RebuildCompound(BodySlot& body) {
 }
 
 void WorldImpl::ApplyRigidSettings(BodySlot& body) {
+  body.SettleVelocity();
   btRigidBody* b = body.rigid();
   const Rigidbody& r = *body.rigidbody;
   int flags = b->getCollisionFlags();
@@ -585,6 +629,7 @@ void WorldImpl::RemoveRigidbody(Rigidbody& rb) {
   auto it = rigidbodies_.find(&rb);
   if (it == rigidbodies_.end()) return;
   BodySlot& body = *it->second;
+  body.SettleVelocity();
   if (!rb.isKinematic()) {
     rb.pendingVelocity_ = ToVec(body.rigid()->getLinearVelocity());
     rb.pendingAngularVelocity_ = ToVec(body.rigid()->getAngularVelocity());
@@ -866,6 +911,7 @@ void WorldImpl::ProcessContacts() {
     if (IsPlacedController(c, c.slot_)) return static_cast<const CharacterController&>(c).velocity();
     if (Rigidbody* rb = c.attachedRigidbody(); rb && rb->slot_) {
       if (rb->slot_->dynamic()) return rb->slot_->preStepVelocity;
+      rb->slot_->SettleVelocity();
       return ToVec(rb->slot_->rigid()->getLinearVelocity());
     }
     return Vec3(0.f);
