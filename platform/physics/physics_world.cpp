@@ -1312,45 +1312,7 @@ void WorldImpl::Ray(const Vec3& from, const Vec3& dir, float maxDistance, const 
   cb.from = a;
   cb.to = b;
   cb.dist = dist;
-  // Bullet's ray test (btCollisionWorld::rayTest over the broadphase's two trees), walked here so
-  // that each leaf goes straight to the callback: the same ray set-up, the same nodes in the same
-  // order, the same test of each leaf's object.
-  btVector3 rayDir = b - a;
-  rayDir.normalize();
-  btVector3 inverse;
-  unsigned signs[3];
-  for (int i = 0; i < 3; ++i) {
-    inverse[i] = rayDir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
-    signs[i] = inverse[i] < 0.0;
-  }
-  const btScalar lambdaMax = rayDir.dot(b - a);
-  btTransform fromTrans, toTrans;
-  fromTrans.setIdentity();
-  fromTrans.setOrigin(a);
-  toTrans.setIdentity();
-  toTrans.setOrigin(b);
-  for (const btDbvt& tree : broadphase_->m_sets) {
-    if (!tree.m_root) continue;
-    rayStack_.clear();
-    rayStack_.push_back(tree.m_root);
-    while (!rayStack_.empty()) {
-      const btDbvtNode* node = rayStack_.back();
-      rayStack_.pop_back();
-      const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-      btScalar tmin = 1.f;
-      if (!btRayAabb2(a, inverse, signs, bounds, tmin, 0.f, lambdaMax)) continue;
-      if (node->isinternal()) {
-        rayStack_.push_back(node->childs[0]);
-        rayStack_.push_back(node->childs[1]);
-        continue;
-      }
-      if (cb.m_closestHitFraction == btScalar(0.f)) continue;
-      auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
-      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      if (cb.needsCollision(object->getBroadphaseHandle()))
-        btCollisionWorld::rayTestSingle(fromTrans, toTrans, object, object->getCollisionShape(), object->getWorldTransform(), cb);
-    }
-  }
+  world_->rayTest(a, b, cb);
 }
 
 std::vector<RaycastHit> WorldImpl::SphereSweep(const Vec3& from, float radius, const Vec3& dir, float maxDistance, const QueryFilter& f, bool all) {

@@ -275,7 +275,6 @@ class WorldImpl {
   std::vector<std::size_t> touchingOrder_;
   std::vector<Collision> ended_;  // two per pair that ended
   std::vector<PendingEvent> events_;
-  std::vector<const btDbvtNode*> rayStack_;  // nodes a ray has still to visit
   bool inStep_ = false;
   double lastStep_ = 0.02;
 
