@@ -125,12 +125,12 @@ class Animator : public Component {
   void WarnOnce(const std::string& key, const std::string& text) const;
 
   std::map<std::string, Parameter, std::less<>> parameters_;
-  // Where each parameter number was found with the type it was set as; forgotten when a
-  // declaration may change a type.
+  // Where each parameter number was found, indexed by the number, with the type it was set as;
+  // forgotten when a declaration may change a type. Numbers are few (one per static in game code),
+  // so the table stays small.
   struct Found {
-    std::size_t id;
-    AnimatorParameterType type;
-    Parameter* parameter;
+    AnimatorParameterType type = AnimatorParameterType::Float;
+    Parameter* parameter = nullptr;
   };
   std::vector<Found> found_;
   bool declared_ = false;
