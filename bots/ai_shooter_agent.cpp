@@ -374,13 +374,19 @@ void zt_AIShooterAgent::Die() {
 
 // --- ticks ---
 
+// The registry's answer, kept while it lives: the registry looks again only once it is gone.
+zt_MatchTimeManager* zt_AIShooterAgent::Timer() {
+  if (!timer_) timer_ = platform::Ref<zt_MatchTimeManager>(zt_MatchTimeManager::Instance());
+  return timer_.get();
+}
+
 void zt_AIShooterAgent::OnUpdate() {
   state.time = device().time().time;
   state.delta = device().time().deltaTime;
   if (state.death) return;
   const bool master = IsMaster();
   FollowNavigationControl(master);
-  zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
+  zt_MatchTimeManager* timer = Timer();
   const bool finished = timer && timer->isFinish;
   if (master) {
     if (nav_) {
@@ -401,7 +407,7 @@ void zt_AIShooterAgent::OnUpdate() {
 }
 
 void zt_AIShooterAgent::OnSlowUpdate() {
-  zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
+  zt_MatchTimeManager* timer = Timer();
   MarkCandidatesStale();
   Brain().SlowTick(timer && timer->isFinish);
 }
