@@ -83,12 +83,11 @@ Autopilot::Aim Autopilot::Look() {
   float bestDistance = std::numeric_limits<float>::max();
   for (const SceneActors& a : gm->OthersActorsInScene) {
     if (!a.Actor || !a.isAlive || a.Actor.get() == gm->LocalActor.Actor.get()) continue;
-    if (mode_ != GameMode::FFA && teamOf(a) == myTeam) continue;
+    // The team is looked up only for one nearer than the nearest enemy so far.
     const float d = platform::Distance(a.Actor->transform().position(), me.position());
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = &a;
-    }
+    if (!(d < bestDistance) || (mode_ != GameMode::FFA && teamOf(a) == myTeam)) continue;
+    bestDistance = d;
+    best = &a;
   }
   // The mode's objective sets the way first; without one, a kit when hurt or a weapon lying close
   // is worth the walk while no enemy is in sight.
