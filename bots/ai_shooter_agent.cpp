@@ -106,10 +106,13 @@ class zt_AIShooterAgent::Body final : public AIBody {
     return registry ? Describe(*registry, registry->GetCoverOnRadius(center, radius, a.device().random())) : AICover{};
   }
 
-  bool CrouchAnimation() const override { return a.animator_ && a.animator_->GetBool("Crouch"); }
-  void SetCrouchAnimation(bool crouch) override {
+  static const platform::AnimatorParameter& Crouch() {
     static const platform::AnimatorParameter kCrouch("Crouch");
-    if (a.animator_) a.animator_->SetBool(kCrouch, crouch);
+    return kCrouch;
+  }
+  bool CrouchAnimation() const override { return a.animator_ && a.animator_->GetBool(Crouch()); }
+  void SetCrouchAnimation(bool crouch) override {
+    if (a.animator_) a.animator_->SetBool(Crouch(), crouch);
   }
   void SetUpperState(int upper) override {
     static const platform::AnimatorParameter kUpperState("UpperState");

@@ -129,6 +129,15 @@ bool Animator::GetBool(const std::string& name) const {
   const Parameter* p = Readable(name, AnimatorParameterType::Bool);
   return p && p->b;
 }
+bool Animator::GetBool(const AnimatorParameter& parameter) const {
+  const std::size_t id = parameter.id();
+  if (id < found_.size()) {
+    // What a set found is there with that type: nothing by name would read differently or warn.
+    const Found& f = found_[id];
+    if (f.parameter && (f.type == AnimatorParameterType::Bool || f.type == AnimatorParameterType::Trigger)) return f.parameter->b;
+  }
+  return GetBool(parameter.name());
+}
 bool Animator::IsTriggerSet(const std::string& name) const {
   const Parameter* p = Readable(name, AnimatorParameterType::Trigger);
   return p && p->b;

@@ -71,6 +71,8 @@ class Animator : public Component {
   int GetInteger(const std::string& name) const;
   // Also reads whether a trigger is set.
   bool GetBool(const std::string& name) const;
+  // The same, found by the parameter's number once it has been set by it.
+  bool GetBool(const AnimatorParameter& parameter) const;
   bool IsTriggerSet(const std::string& name) const;
   // True once per SetTrigger: what a transition taking the trigger would see.
   bool ConsumeTrigger(const std::string& name);
