@@ -81,6 +81,10 @@ void zt_Bullet::OnUpdate() {
   }
   oldPos = newPos;
   transform().SetPosition(newPos);
+  // Past everything it could hit and flying away from all of it, a bullet ends its flight: the
+  // rest of its life it would only cross empty air.
+  if (!world_) world_ = &platform::PhysicsWorld::Of(device());
+  if (!world_->MayHitAlong(newPos, newPos + (velocity + direction) * kLifeSeconds)) Desactive();
 }
 
 void zt_Bullet::OnHit(const platform::RaycastHit& hit) {

@@ -2,6 +2,7 @@
 // The pooled bullet: set up from the gun's reused record, it flies a little further each frame,
 // casting a ray over the stretch it covers, and on the first solid thing it meets hands out the
 // damage (only for shots fired on this client), leaves a mark from the pool and goes back to it.
+// It also goes back once nothing lies ahead of it for the rest of its life, or when that ends.
 #include <optional>
 #include <string>
 

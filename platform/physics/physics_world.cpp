@@ -1475,10 +1475,29 @@ bool PhysicsWorld::MayHitAlong(const Vec3& start, const Vec3& end) const {
   if (!physics_detail::Finite(start) || !physics_detail::Finite(end)) return true;
   // Every collider's broadphase box lies inside one of the two trees' root boxes, with Bullet's
   // contact allowance around its shape; a ray finds candidates only among boxes it crosses.
+  // The segment is clipped against each root box, a little widened, in double precision, once
+  // its own bounds overlap the box.
   constexpr float kSlack = 1e-3f;
-  const btVector3 lo = physics_detail::ToBt(glm::min(start, end) - kSlack), hi = physics_detail::ToBt(glm::max(start, end) + kSlack);
-  for (const btDbvt& set : w.broadphase_->m_sets)
-    if (set.m_root && Intersect(set.m_root->volume, btDbvtVolume::FromMM(lo, hi))) return true;
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(physics_detail::ToBt(glm::min(start, end) - kSlack), physics_detail::ToBt(glm::max(start, end) + kSlack));
+  for (const btDbvt& set : w.broadphase_->m_sets) {
+    if (!set.m_root || !Intersect(set.m_root->volume, bounds)) continue;
+    const btVector3& lo = set.m_root->volume.Mins();
+    const btVector3& hi = set.m_root->volume.Maxs();
+    double enter = 0.0, exit = 1.0;
+    for (int i = 0; i < 3 && enter <= exit; ++i) {
+      const double a = start[i], d = static_cast<double>(end[i]) - a;
+      const double boxLo = static_cast<double>(lo[i]) - kSlack, boxHi = static_cast<double>(hi[i]) + kSlack;
+      if (d == 0.0) {
+        if (a < boxLo || a > boxHi) exit = -1.0;
+        continue;
+      }
+      double t0 = (boxLo - a) / d, t1 = (boxHi - a) / d;
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0);
+      exit = std::min(exit, t1);
+    }
+    if (enter <= exit) return true;
+  }
   return false;
 }
 

@@ -190,11 +190,48 @@ TEST_F(BulletTest, PlayerShotsLookThroughCharacterCapsulesToTheHitBoxesInside) {
 }
 
 TEST_F(BulletTest, BulletsExpireAfterTheirLifetime) {
+  // A long trigger volume down the line of fire: near the whole flight, never hit.
+  platform::GameObject& tube = Box("Tube", "Untagged", {0.f, zt_WeaponContent::kEyeHeight, 1525.f}, {4.f, 4.f, 2950.f});
+  On([&] { tube.GetComponent<platform::BoxCollider>()->SetIsTrigger(true); });
+  RunFor(0.05);
   zt_Bullet& b = Fire(Record());
   RunFor(zt_Bullet::kLifeSeconds - 0.1);
   EXPECT_TRUE(b.gameObject().activeSelf());
   RunFor(0.2);
   EXPECT_FALSE(b.gameObject().activeSelf());
+  EXPECT_FALSE(b.hasHit);
+}
+
+// A bullet flies on while something lies ahead of it within its life, and ends as soon as
+// nothing does.
+TEST_F(BulletTest, BulletsEndTheirFlightOnceNothingLiesAhead) {
+  struct Case {
+    const char* what;
+    float wallAt;  // 0: no wall
+    bool flyingAfterASecond;
+    bool hits;
+  };
+  const Case cases[] = {
+      {"nothing ahead", 0.f, false, false},
+      {"a wall behind the shooter", -20.f, false, false},
+      {"a wall two seconds ahead", 600.f, true, true},
+      {"a wall beyond the bullet's life", 1800.f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::GameObject* wall = c.wallAt != 0.f ? &Wall(c.wallAt) : nullptr;
+    RunFor(0.05);
+    zt_Bullet& b = Fire(Record());
+    Step(2);
+    EXPECT_EQ(b.gameObject().activeSelf(), c.flyingAfterASecond || c.hits) << "after two frames";
+    RunFor(1.0);
+    EXPECT_EQ(b.gameObject().activeSelf(), c.flyingAfterASecond);
+    RunFor(1.2);
+    EXPECT_EQ(b.hasHit, c.hits);
+    EXPECT_FALSE(b.gameObject().activeSelf());
+    if (wall) On([&] { device.scene().Destroy(*wall); });
+    RunFor(0.05);
+  }
 }
 
 TEST_F(BulletTest, SpreadDeviatesWithinTheCone) {

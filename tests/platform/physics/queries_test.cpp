@@ -198,6 +198,8 @@ TEST_F(PhysicsTest, MayHitAlongNeverHidesAHit) {
   check("far beside the box", {-5, 0, 50}, {5, 0, 50}, false);
   check("far beyond and flying away", {100, 40, 0}, {104, 40, 0}, false);
   check("reversed", {5, 0, 0}, {-5, 0, 0}, true);
+  check("diagonally past the box, whose bounds hold it", {-50, -40, 0}, {50, 60, 0}, false);
+  check("diagonally through the box", {-50, -50, 0}, {50, 50, 0}, true);
 
   box.transform().SetPosition({0.f, 0.f, 50.f});
   world.SyncTransforms();
