@@ -980,6 +980,11 @@ void WorldImpl::ProcessContacts() {
       cur.forA.impulse += nA * p.getAppliedImpulse();
       cur.forB.impulse -= nA * p.getAppliedImpulse();
     }
+    // Bullet drops a kept point only once it separates or slides away; one that sinks deeper along
+    // its normal as a collider passes through a trigger stays, and the pair would go on touching
+    // until the broadphase let go of it. A trigger's pair needs no history: its next step finds
+    // afresh what touches.
+    if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse()) m->clearManifold();
   }
 
   touchingOrder_.resize(touchingCount_);
