@@ -177,6 +177,14 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), devic
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
+  // Bullet refits a moving proxy's tree leaf, and looks for its new pairs, whenever its bounds
+  // leave the leaf; by default the leaf is 5 cm larger on each side, less than a walking
+  // character moves in a frame, so every hit box and bone was refitted every frame. 12 cm lets
+  // them go a frame or two between refits, for a few more candidate pairs and ray leaves (which
+  // are tested exactly all the same). Bullet keeps this margin in one global: it is set once,
+  // before any world in the process uses it.
+  static const bool margin = (gDbvtMargin = btScalar(0.12), true);
+  (void)margin;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<SteppedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<FilterCallback>(*this);
