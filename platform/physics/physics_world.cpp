@@ -177,6 +177,14 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), devic
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
+  // Bullet refits a moving proxy's tree leaf, and looks for its new pairs, whenever its bounds
+  // leave the leaf; by default the leaf is 5 cm larger on each side, less than a walking
+  // character moves in a frame, so every hit box and bone was refitted every frame. 12 cm lets
+  // them go a frame or two between refits, for a few more candidate pairs and ray leaves (which
+  // are tested exactly all the same). Bullet keeps this margin in one global: it is set once,
+  // before any world in the process uses it.
+  static const bool margin = (gDbvtMargin = btScalar(0.12), true);
+  (void)margin;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<SteppedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<FilterCallback>(*this);
@@ -401,10 +409,17 @@ void WorldImpl::RebuildCompound(BodySlot& body) {
   btRigidBody* rb = body.rigid();
   const Pose pose = WorldPose(body.rigidbody->transform());
   auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(body.colliders.size()));
+  body.plain = false;
+  if (body.colliders.size() == 1) {
+    const ColliderSlot& only = *body.colliders.front();
+    const bool primitive = only.kind == ColliderSlot::Kind::Box || only.kind == ColliderSlot::Kind::Sphere || only.kind == ColliderSlot::Kind::Capsule;
+    body.plain = primitive && &only.collider->transform() == &body.rigidbody->transform() && ColliderCenter(only) == Vec3(0.f);
+  }
   for (std::size_t i = 0; i < body.colliders.size(); ++i) {
     ColliderSlot& s = *body.colliders[i];
     s.childIndex = static_cast<int>(i);
-    s.childLocal = ChildLocal(s, pose);
+    if (body.plain) s.childLocal.setIdentity();
+    else s.childLocal = ChildLocal(s, pose);
     compound->addChildShape(s.childLocal, s.shape.get());
   }
   const bool inWorld = rb->getBroadphaseHandle() != nullptr;
@@ -414,7 +429,7 @@ void WorldImpl::RebuildCompound(BodySlot& body) {
     if (!body.placeholder) body.placeholder = std::make_unique<btSphereShape>(0.05f);
     compound->addChildShape(btTransform::getIdentity(), body.placeholder.get());
   }
-  rb->setCollisionShape(compound.get());
+  rb->setCollisionShape(body.plain ? body.colliders.front()->shape.get() : compound.get());
   body.compound = std::move(compound);
   ApplyRigidSettings(body);
   if (inWorld) world_->updateSingleAabb(rb);
@@ -438,7 +453,8 @@ void WorldImpl::ApplyRigidSettings(BodySlot& body) {
       btSphereShape unit(0.5f);
       unit.calculateLocalInertia(r.mass(), inertia);
     } else {
-      b->getCollisionShape()->calculateLocalInertia(r.mass(), inertia);
+      const btCollisionShape* shape = body.compound ? body.compound.get() : b->getCollisionShape();
+      shape->calculateLocalInertia(r.mass(), inertia);
     }
     b->setMassProps(r.mass(), inertia);
     b->updateInertiaTensor();
@@ -516,6 +532,10 @@ void WorldImpl::DropCollider(Collider& c) {
   if (BodySlot* body = slot->body) {
     if (body->kind == BodyKind::Rigid) {
       body->compound->removeChildShape(slot->shape.get());
+      if (body->plain) {
+        body->plain = false;
+        body->rigid()->setCollisionShape(body->compound.get());
+      }
       std::erase(body->colliders, slot);
       for (std::size_t i = 0; i < body->colliders.size(); ++i) body->colliders[i]->childIndex = static_cast<int>(i);
     } else {
@@ -968,6 +988,11 @@ void WorldImpl::ProcessContacts() {
       cur.forA.impulse += nA * p.getAppliedImpulse();
       cur.forB.impulse -= nA * p.getAppliedImpulse();
     }
+    // Bullet drops a kept point only once it separates or slides away; one that sinks deeper along
+    // its normal as a collider passes through a trigger stays, and the pair would go on touching
+    // until the broadphase let go of it. A trigger's pair needs no history: its next step finds
+    // afresh what touches.
+    if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse()) m->clearManifold();
   }
 
   touchingOrder_.resize(touchingCount_);
@@ -1281,7 +1306,7 @@ void WorldImpl::Ray(const Vec3& from, const Vec3& dir, float maxDistance, const 
       if (!body || body->colliders.empty()) return false;
       btScalar t = 0;
       btVector3 n;
-      if (body->kind == BodyKind::Rigid) {
+      if (body->kind == BodyKind::Rigid && !body->plain) {
         const btCompoundShape& compound = *body->compound;
         for (std::size_t i = 0; i < body->colliders.size(); ++i) {
           Collider& c = *body->colliders[i]->collider;

@@ -74,6 +74,9 @@ struct BodySlot final : TransformWatcher {
   Transform* watched = nullptr;
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for BodyKind::Rigid
   std::unique_ptr<btCompoundShape> compound;
+  // The body's one collider, a primitive centred on the body's own object, is its collision shape
+  // itself; the compound (that child alone, unmoved) then only gives the mass its inertia.
+  bool plain = false;
   std::unique_ptr<btSphereShape> placeholder;  // the shape of a rigid body without colliders
   std::vector<ColliderSlot*> colliders;  // by compound child index; one for the other kinds
   Rigidbody* rigidbody = nullptr;

@@ -152,6 +152,41 @@ TEST_F(PhysicsTest, KinematicBodyVelocityIsItsMotionOverTheLastStep) {
   EXPECT_NEAR(glm::length(rb.angularVelocity()), 0.f, 1e-4f);
 }
 
+TEST_F(PhysicsTest, ABodysShapeFollowsItsColliders) {
+  // One centred primitive is the body's shape itself; an offset or a second collider needs the
+  // compound again, and losing the second one gives the plain shape back.
+  GameObject& ball = Ball("Ball", {0.f, 5.f, 0.f});
+  auto& rb = *ball.GetComponent<Rigidbody>();
+  rb.SetIsKinematic(true);
+  auto& sphere = *ball.GetComponent<SphereCollider>();
+  GameObject& hat = scene().CreateObject("Hat", &ball.transform());
+  hat.transform().SetLocalPosition({0.f, 1.f, 0.f});
+  const auto down = [&](float x) { return world.Raycast({x, 10.f, 0.f}, {0, -1, 0}); };
+  const auto expectHit = [&](float x, float distance, const GameObject& object, const char* what) {
+    const auto hit = down(x);
+    ASSERT_TRUE(hit) << what;
+    EXPECT_NEAR(hit->distance, distance, 1e-3f) << what;
+    EXPECT_EQ(hit->gameObject, &object) << what;
+    EXPECT_EQ(hit->rigidbody, &rb) << what;
+  };
+  expectHit(0.f, 4.5f, ball, "the centred sphere");
+  sphere.SetCenter({0.f, 1.f, 0.f});
+  expectHit(0.f, 3.5f, ball, "the sphere off centre");
+  sphere.SetCenter({0.f, 0.f, 0.f});
+  expectHit(0.f, 4.5f, ball, "centred again");
+  auto& box = hat.AddComponent<BoxCollider>();
+  box.SetSize({3.f, 0.2f, 3.f});
+  expectHit(1.2f, 3.9f, hat, "a second collider on a child object");
+  expectHit(0.f, 3.9f, hat, "the second collider above the first");
+  box.SetEnabled(false);
+  expectHit(0.f, 4.5f, ball, "the second collider gone");
+  EXPECT_FALSE(down(1.2f)) << "nothing is left where only the second collider was";
+  rb.SetIsKinematic(false);
+  Floor();
+  Steps(100);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.03f) << "simulated, the plain body lands on the floor";
+}
+
 TEST_F(PhysicsTest, CollidersBelowABodyMoveWithIt) {
   Floor();
   GameObject& crate = scene().CreateObject("Crate");

@@ -62,6 +62,24 @@ TEST_F(ContactTest, KinematicAndDynamicBodiesEnterTriggers) {
   (void)rock;
 }
 
+TEST_F(ContactTest, ABodyPassingThroughATriggerLeavesItWhereItClearsIt) {
+  // Slow moves, so that the exit cannot hide in a step; the zone spans x 2.5 to 3.5.
+  GameObject& kit = Ball("Kit", {1.5f, 1.f, 0.f}, 0.3f);
+  kit.GetComponent<Rigidbody>()->SetIsKinematic(true);
+  float enteredAt = -1.f, leftAt = -1.f;
+  for (int i = 0; i < 150 && leftAt < 0.f; ++i) {
+    kit.transform().SetPosition(kit.transform().position() + Vec3(0.02f, 0.f, 0.f));
+    const std::size_t before = log.size();
+    Steps(1);
+    for (std::size_t k = before; k < log.size(); ++k) {
+      if (log[k] == "Zone trigger-enter Kit") enteredAt = kit.transform().position().x;
+      if (log[k] == "Zone trigger-exit Kit") leftAt = kit.transform().position().x;
+    }
+  }
+  EXPECT_NEAR(enteredAt, 2.2f, 0.03f) << "the ball (radius 0.3) touches the near face";
+  EXPECT_NEAR(leftAt, 3.8f, 0.03f) << "and is told it left once it is clear of the far face";
+}
+
 TEST_F(ContactTest, DisablingACollidersInsideEndsItsContacts) {
   CharacterController& cc = Character("Runner", {3.f, 0.f, 0.f});
   cc.gameObject().AddComponent<ContactLog>(log);
