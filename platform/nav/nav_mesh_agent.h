@@ -26,6 +26,8 @@ class NavMeshAgent : public Component {
   bool SetDestination(const Vec3& point);
   // The surface point standing in for the destination; the agent's own position without a path.
   Vec3 destination() const;
+  // The point the path was planned to, as asked (not moved onto the surface).
+  Vec3 requestedDestination() const { return requested_; }
   // Forgets the path; the agent stops where it is.
   void ResetPath();
   // Puts the agent at the surface point nearest `position` and re-plans any path from there. False,
