@@ -44,6 +44,8 @@ class Autopilot {
  private:
   void ChooseTeam();
   Aim Look();
+  // Where to push from `from` to walk toward `place`: to the next corner of a path planned to it.
+  platform::Vec3 WayToward(const platform::Vec3& from, const platform::Vec3& place);
   Aim Toward(const ObjectiveGoal& goal, Aim aim);
   void Drive(const Aim& aim);
   void Release();
@@ -58,8 +60,15 @@ class Autopilot {
   float lastYaw_ = 0.f;
   float lastPixels_ = 0.f;
   float degreesPerPixel_ = 0.05f;
-  float pathAge_ = 0.f;
   PickUpKeys pickUpKeys_;
+  // The path last planned, kept for a short while as a person keeps a way in mind.
+  struct Way {
+    bool planned = false;
+    bool hasCorner = false;  // false: no path, straight at the place
+    platform::Vec3 from{0.f}, place{0.f}, corner{0.f};
+    double at = 0.0;
+  };
+  Way way_;
 };
 
 }  // namespace runner
