@@ -32,6 +32,8 @@ constexpr double kWayKeptFor = 0.5;
 constexpr float kWayPlaceMoved = 1.f;
 constexpr float kWayCornerReached = 0.5f;
 constexpr float kWayFromMoved = 4.f;
+// How long what the eyes found about the same target holds: well under a person's reaction time.
+constexpr double kSightHeldFor = 0.1;
 
 float YawOf(const platform::Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
 
@@ -120,16 +122,7 @@ Autopilot::Aim Autopilot::Look() {
   // In sight when nothing but the two characters themselves stands between the eyes and the
   // target's chest.
   const platform::Vec3 chest = target + platform::Vec3(0, 0.4f, 0);
-  const platform::Vec3 line = chest - eye;
-  aim.inSight = true;
-  for (const auto& hit : platform::Physics::RaycastAll(eye, platform::Normalized(line), glm::length(line), platform::kAllLayers,
-                                                      platform::QueryTriggerInteraction::Ignore)) {
-    const platform::GameObject& root = hit.root().gameObject();
-    if (&root != &me.root().gameObject() && &root != &best->Actor->transform().root().gameObject()) {
-      aim.inSight = false;
-      break;
-    }
-  }
+  aim.inSight = Sees(eye, chest, me.root().gameObject(), best->Actor->transform().root().gameObject());
   platform::Vec3 toward = target - me.position();
   if (!aim.inSight) {
     // Out of sight, the objective or a pick-up sets the way and the face: no path to the enemy.
@@ -147,6 +140,23 @@ Autopilot::Aim Autopilot::Look() {
   aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(aim.inSight ? face : toward));
   if (goal.has) return Toward(goal, aim);
   return aim;
+}
+
+bool Autopilot::Sees(const platform::Vec3& eye, const platform::Vec3& chest, const platform::GameObject& me, platform::GameObject& target) {
+  const double now = device_.time().time;
+  if (sight_.target.get() == &target && now - sight_.at < kSightHeldFor) return sight_.inSight;
+  const platform::Vec3 line = chest - eye;
+  bool inSight = true;
+  for (const auto& hit : platform::Physics::RaycastAll(eye, platform::Normalized(line), glm::length(line), platform::kAllLayers,
+                                                      platform::QueryTriggerInteraction::Ignore)) {
+    const platform::GameObject& root = hit.root().gameObject();
+    if (&root != &me && &root != &target) {
+      inSight = false;
+      break;
+    }
+  }
+  sight_ = Sight{platform::Ref<platform::GameObject>(target), inSight, now};
+  return inSight;
 }
 
 platform::Vec3 Autopilot::WayToward(const platform::Vec3& from, const platform::Vec3& place) {

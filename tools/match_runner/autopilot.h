@@ -7,6 +7,7 @@
 #include "match/match_enums.h"
 #include "platform/core/device.h"
 #include "platform/core/math.h"
+#include "platform/core/object_ref.h"
 #include "tools/match_runner/autopilot_rounds.h"
 #include "tools/match_runner/pick_up_goals.h"
 
@@ -46,6 +47,8 @@ class Autopilot {
   Aim Look();
   // Where to push from `from` to walk toward `place`: to the next corner of a path planned to it.
   platform::Vec3 WayToward(const platform::Vec3& from, const platform::Vec3& place);
+  // Whether nothing but the two characters stands between the eyes and the target's chest.
+  bool Sees(const platform::Vec3& eye, const platform::Vec3& chest, const platform::GameObject& me, platform::GameObject& target);
   Aim Toward(const ObjectiveGoal& goal, Aim aim);
   void Drive(const Aim& aim);
   void Release();
@@ -69,6 +72,13 @@ class Autopilot {
     double at = 0.0;
   };
   Way way_;
+  // What the eyes last found about the target, kept for a moment as a person's glance is.
+  struct Sight {
+    platform::Ref<platform::GameObject> target;
+    bool inSight = false;
+    double at = 0.0;
+  };
+  Sight sight_;
 };
 
 }  // namespace runner
