@@ -20,6 +20,9 @@ using nav_detail::ToVec;
 constexpr float kArriveEpsilon = 1e-3f;
 // An outside move of the transform that the surface walk cannot follow this closely is a teleport.
 constexpr float kTeleportTolerance = 0.05f;
+// A walk toward the next corner keeps the corners after it: they are found again from the
+// corridor at least this often, and at once on any other change of the corridor.
+constexpr int kKeptCornerFrames = 8;
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -31,6 +34,8 @@ struct NavMeshAgent::Impl {
   std::vector<Vec3> corners;
   // The corners are those of the corridor as it stands (a standing agent asks every frame).
   bool cornersFresh = false;
+  // Frames the corners have been kept across the agent's own walk.
+  int keptFrames = 0;
 
   // Every change of the corridor goes through these, so that the corners are found again after it.
   void Reset(dtPolyRef ref, const Vec3& position) {
@@ -56,7 +61,16 @@ struct NavMeshAgent::Impl {
     corners.clear();
     for (int i = 0; i < count; ++i) corners.push_back(ToVec(&verts[i * 3]));
     cornersFresh = true;
+    keptFrames = 0;
     return corners;
+  }
+
+  // After a walk straight toward the corners in order, the corners not yet passed are those the
+  // corridor would give from where the walk ended: the first `passed` are dropped and the rest kept.
+  void KeepWalkedCorners(std::size_t passed) {
+    if (++keptFrames > kKeptCornerFrames) return;
+    corners.erase(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(std::min(passed, corners.size())));
+    cornersFresh = true;
   }
 };
 
@@ -258,6 +272,7 @@ void NavMeshAgent::Move(float dt) {
     remaining_ = glm::length(corners[next] - position_);
     for (std::size_t i = next + 1; i < corners.size(); ++i) remaining_ += glm::length(corners[i] - corners[i - 1]);
   }
+  impl_->KeepWalkedCorners(next);
   velocity_ = (position_ - start) / dt;
   if (remaining_ - stoppingDistance_ <= kArriveEpsilon) currentSpeed_ = 0.f;
   if (updatePosition_) transform().SetPosition(position_);

@@ -207,6 +207,26 @@ TEST_F(NavAgentTest, CornersFollowEveryChangeOfThePath) {
   EXPECT_TRUE(agent.pathCorners().empty());
 }
 
+// Walking on, the agent keeps the corners it has not passed instead of finding them every frame:
+// they must stay those a fresh plan from where it stands gives, also once it has turned a corner.
+TEST_F(NavAgentTest, CornersKeptWhileWalkingAreThoseOfAFreshPlan) {
+  NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
+  const Vec3 goal{5.f, 0.f, 0.f};
+  ASSERT_TRUE(SetDestination(agent, goal));
+  const std::size_t aroundTheWall = agent.pathCorners().size();
+  ASSERT_GE(aroundTheWall, 3u);
+  bool turned = false;
+  for (int frame = 0; frame < 240 && agent.remainingDistance() > 0.5f; ++frame) {
+    Frames(1);
+    const std::vector<Vec3> kept = agent.pathCorners();
+    const std::vector<Vec3> fresh = NavigationWorld::Of(device).CalculatePath(agent.transform().position(), goal).corners;
+    ASSERT_EQ(kept.size(), fresh.size()) << "frame " << frame;
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_LT(glm::length(kept[i] - fresh[i]), 0.01f) << "frame " << frame << " corner " << i;
+    turned = turned || kept.size() < aroundTheWall;
+  }
+  EXPECT_TRUE(turned) << "never passed a corner";
+}
+
 TEST_F(NavAgentTest, DestinationOffTheSurface) {
   NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
   ASSERT_TRUE(SetDestination(agent, {-5.f, 0.f, 5.f}));
