@@ -77,6 +77,12 @@ class zt_AIShooterAgent::Body final : public AIBody {
     // has gone farther.
     const float keep = std::min(0.5f, 0.25f * stop);
     if (a.nav_->hasPath() && platform::Distance(position, a.nav_->requestedDestination()) <= keep) return;
+    // Near its target the brain sends the bot to a cover point and back to the target by turns:
+    // the path to the target it had just before is taken up again while the target is still there.
+    if (a.nav_->hasEarlierPath() && platform::Distance(position, a.nav_->earlierDestination()) <= keep) {
+      a.nav_->SetDestination(a.nav_->earlierDestination());
+      return;
+    }
     a.nav_->SetDestination(position);
   }
   void SetStoppingDistance(float stop) override {

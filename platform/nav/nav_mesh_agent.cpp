@@ -2,6 +2,7 @@
 
 #include <DetourPathCorridor.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/device.h"
@@ -36,6 +37,14 @@ struct NavMeshAgent::Impl {
   bool cornersFresh = false;
   // Frames the corners have been kept across the agent's own walk.
   int keptFrames = 0;
+  // The path before the current one, for an agent sent back to where it was going just before.
+  struct Earlier {
+    bool valid = false;
+    Vec3 requested{0.f}, destination{0.f}, end{0.f};
+    NavPathStatus status = NavPathStatus::PathComplete;
+    std::vector<dtPolyRef> polys;
+  };
+  Earlier earlier;
 
   // Every change of the corridor goes through these, so that the corners are found again after it.
   void Reset(dtPolyRef ref, const Vec3& position) {
@@ -86,6 +95,7 @@ const NavMesh* NavMeshAgent::CurrentMesh() {
     world_ = world;
     generation_ = generation;
     impl_->cornersFresh = false;
+    impl_->earlier.valid = false;
     replan = hasPath_;
     onMesh_ = false;
     hasPath_ = false;
@@ -108,10 +118,42 @@ bool NavMeshAgent::Seat(const Vec3& position) {
   const auto hit = n.Nearest(position, n.AgentExtents());
   if (!hit) return false;
   impl_->Reset(hit->ref, hit->point);
+  impl_->earlier.valid = false;
   position_ = hit->point;
   onMesh_ = true;
   Halt();
   if (updatePosition_) transform().SetPosition(position_);
+  return true;
+}
+
+void NavMeshAgent::RememberPath() {
+  Impl::Earlier& e = impl_->earlier;
+  e.valid = hasPath_;
+  if (!hasPath_) return;
+  const dtPathCorridor& corridor = impl_->corridor;
+  e.requested = requested_;
+  e.destination = destination_;
+  e.end = ToVec(corridor.getTarget());
+  e.status = status_;
+  e.polys.assign(corridor.getPath(), corridor.getPath() + corridor.getPathCount());
+}
+
+bool NavMeshAgent::ReturnToEarlierPath(const Vec3& point) {
+  Impl::Earlier& e = impl_->earlier;
+  if (!e.valid || point != e.requested) return false;
+  dtPathCorridor& corridor = impl_->corridor;
+  // The earlier path leads on from any of its polygons: it is taken up from the one the agent is on.
+  const auto from = std::find(e.polys.begin(), e.polys.end(), corridor.getFirstPoly());
+  if (from == e.polys.end()) return false;
+  Impl::Earlier back = std::move(e);
+  RememberPath();
+  impl_->Reset(corridor.getFirstPoly(), position_);
+  corridor.setCorridor(Ptr(back.end), &*from, static_cast<int>(back.polys.end() - from));
+  hasPath_ = true;
+  status_ = back.status;
+  requested_ = back.requested;
+  destination_ = back.destination;
+  Refresh();
   return true;
 }
 
@@ -120,6 +162,8 @@ bool NavMeshAgent::Replan(const Vec3& point) {
   dtPathCorridor& corridor = impl_->corridor;
   const auto plan = n.PlanPath(corridor.getFirstPoly(), position_, point);
   if (!plan || plan->status == NavPathStatus::PathInvalid) return false;
+  // Planning again to the same place (after a warp or a new mesh) is no change of destination.
+  if (!hasPath_ || point != requested_) RememberPath();
   impl_->Reset(corridor.getFirstPoly(), position_);
   impl_->SetCorridor(*plan);
   hasPath_ = true;
@@ -145,12 +189,15 @@ bool NavMeshAgent::SetDestination(const Vec3& point) {
   FollowExternalMove();
   // Game code sets the same destination every frame; the path to it has not changed.
   if (hasPath_ && point == requested_) return true;
-  return Replan(point);
+  return ReturnToEarlierPath(point) || Replan(point);
 }
 
 Vec3 NavMeshAgent::destination() const { return hasPath_ ? destination_ : position_; }
+bool NavMeshAgent::hasEarlierPath() const { return impl_->earlier.valid; }
+Vec3 NavMeshAgent::earlierDestination() const { return impl_->earlier.requested; }
 
 void NavMeshAgent::ResetPath() {
+  impl_->earlier.valid = false;
   hasPath_ = false;
   status_ = NavPathStatus::PathComplete;
   remaining_ = 0.f;
