@@ -1367,6 +1367,20 @@ bool PhysicsWorld::CheckSphere(const Vec3& center, float radius, int layerMask, 
   return !impl_->Overlap(center, radius, impl_->Filter(layerMask, triggers), true).empty();
 }
 
+bool PhysicsWorld::MayHitAlong(const Vec3& start, const Vec3& end) const {
+  const WorldImpl& w = *impl_;
+  // A query first syncs what was just added or posed, which may move it near the segment.
+  if (!w.inStep_ && (w.autoSyncTransforms || !w.freshColliders_.empty() || !w.freshBodies_.empty())) return true;
+  if (!physics_detail::Finite(start) || !physics_detail::Finite(end)) return true;
+  // Every collider's broadphase box lies inside one of the two trees' root boxes, with Bullet's
+  // contact allowance around its shape; a ray finds candidates only among boxes it crosses.
+  constexpr float kSlack = 1e-3f;
+  const btVector3 lo = physics_detail::ToBt(glm::min(start, end) - kSlack), hi = physics_detail::ToBt(glm::max(start, end) + kSlack);
+  for (const btDbvt& set : w.broadphase_->m_sets)
+    if (set.m_root && Intersect(set.m_root->volume, btDbvtVolume::FromMM(lo, hi))) return true;
+  return false;
+}
+
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderCount(); }
 void PhysicsWorld::BeforeFrame() { impl_->SyncAll(false); }
 void PhysicsWorld::PhysicsStep(double step) { impl_->Step(step); }
