@@ -71,6 +71,18 @@ class zt_AIShooterAgent::Body final : public AIBody {
   void SetDestination(const Vec3& position, float stop) override {
     if (!Steering()) return;
     a.nav_->SetStoppingDistance(stop);
+    // A chased target moves every frame. While it stays this close to where the path was planned
+    // to, the path still leads to it: the bot stops within a quarter of its stopping distance (at
+    // most half a metre) of where it would stop with a fresh path, and plans again once the target
+    // has gone farther.
+    const float keep = std::min(0.5f, 0.25f * stop);
+    if (a.nav_->hasPath() && platform::Distance(position, a.nav_->requestedDestination()) <= keep) return;
+    // Near its target the brain sends the bot to a cover point and back to the target by turns:
+    // the path to the target it had just before is taken up again while the target is still there.
+    if (a.nav_->hasEarlierPath() && platform::Distance(position, a.nav_->earlierDestination()) <= keep) {
+      a.nav_->SetDestination(a.nav_->earlierDestination());
+      return;
+    }
     a.nav_->SetDestination(position);
   }
   void SetStoppingDistance(float stop) override {

@@ -2,6 +2,7 @@
 
 #include <DetourPathCorridor.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/device.h"
@@ -20,6 +21,9 @@ using nav_detail::ToVec;
 constexpr float kArriveEpsilon = 1e-3f;
 // An outside move of the transform that the surface walk cannot follow this closely is a teleport.
 constexpr float kTeleportTolerance = 0.05f;
+// A walk toward the next corner keeps the corners after it: they are found again from the
+// corridor at least this often, and at once on any other change of the corridor.
+constexpr int kKeptCornerFrames = 8;
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
@@ -31,6 +35,16 @@ struct NavMeshAgent::Impl {
   std::vector<Vec3> corners;
   // The corners are those of the corridor as it stands (a standing agent asks every frame).
   bool cornersFresh = false;
+  // Frames the corners have been kept across the agent's own walk.
+  int keptFrames = 0;
+  // The path before the current one, for an agent sent back to where it was going just before.
+  struct Earlier {
+    bool valid = false;
+    Vec3 requested{0.f}, destination{0.f}, end{0.f};
+    NavPathStatus status = NavPathStatus::PathComplete;
+    std::vector<dtPolyRef> polys;
+  };
+  Earlier earlier;
 
   // Every change of the corridor goes through these, so that the corners are found again after it.
   void Reset(dtPolyRef ref, const Vec3& position) {
@@ -56,7 +70,16 @@ struct NavMeshAgent::Impl {
     corners.clear();
     for (int i = 0; i < count; ++i) corners.push_back(ToVec(&verts[i * 3]));
     cornersFresh = true;
+    keptFrames = 0;
     return corners;
+  }
+
+  // After a walk straight toward the corners in order, the corners not yet passed are those the
+  // corridor would give from where the walk ended: the first `passed` are dropped and the rest kept.
+  void KeepWalkedCorners(std::size_t passed) {
+    if (++keptFrames > kKeptCornerFrames) return;
+    corners.erase(corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(std::min(passed, corners.size())));
+    cornersFresh = true;
   }
 };
 
@@ -72,6 +95,7 @@ const NavMesh* NavMeshAgent::CurrentMesh() {
     world_ = world;
     generation_ = generation;
     impl_->cornersFresh = false;
+    impl_->earlier.valid = false;
     replan = hasPath_;
     onMesh_ = false;
     hasPath_ = false;
@@ -94,10 +118,42 @@ bool NavMeshAgent::Seat(const Vec3& position) {
   const auto hit = n.Nearest(position, n.AgentExtents());
   if (!hit) return false;
   impl_->Reset(hit->ref, hit->point);
+  impl_->earlier.valid = false;
   position_ = hit->point;
   onMesh_ = true;
   Halt();
   if (updatePosition_) transform().SetPosition(position_);
+  return true;
+}
+
+void NavMeshAgent::RememberPath() {
+  Impl::Earlier& e = impl_->earlier;
+  e.valid = hasPath_;
+  if (!hasPath_) return;
+  const dtPathCorridor& corridor = impl_->corridor;
+  e.requested = requested_;
+  e.destination = destination_;
+  e.end = ToVec(corridor.getTarget());
+  e.status = status_;
+  e.polys.assign(corridor.getPath(), corridor.getPath() + corridor.getPathCount());
+}
+
+bool NavMeshAgent::ReturnToEarlierPath(const Vec3& point) {
+  Impl::Earlier& e = impl_->earlier;
+  if (!e.valid || point != e.requested) return false;
+  dtPathCorridor& corridor = impl_->corridor;
+  // The earlier path leads on from any of its polygons: it is taken up from the one the agent is on.
+  const auto from = std::find(e.polys.begin(), e.polys.end(), corridor.getFirstPoly());
+  if (from == e.polys.end()) return false;
+  Impl::Earlier back = std::move(e);
+  RememberPath();
+  impl_->Reset(corridor.getFirstPoly(), position_);
+  corridor.setCorridor(Ptr(back.end), &*from, static_cast<int>(back.polys.end() - from));
+  hasPath_ = true;
+  status_ = back.status;
+  requested_ = back.requested;
+  destination_ = back.destination;
+  Refresh();
   return true;
 }
 
@@ -106,6 +162,8 @@ bool NavMeshAgent::Replan(const Vec3& point) {
   dtPathCorridor& corridor = impl_->corridor;
   const auto plan = n.PlanPath(corridor.getFirstPoly(), position_, point);
   if (!plan || plan->status == NavPathStatus::PathInvalid) return false;
+  // Planning again to the same place (after a warp or a new mesh) is no change of destination.
+  if (!hasPath_ || point != requested_) RememberPath();
   impl_->Reset(corridor.getFirstPoly(), position_);
   impl_->SetCorridor(*plan);
   hasPath_ = true;
@@ -131,12 +189,15 @@ bool NavMeshAgent::SetDestination(const Vec3& point) {
   FollowExternalMove();
   // Game code sets the same destination every frame; the path to it has not changed.
   if (hasPath_ && point == requested_) return true;
-  return Replan(point);
+  return ReturnToEarlierPath(point) || Replan(point);
 }
 
 Vec3 NavMeshAgent::destination() const { return hasPath_ ? destination_ : position_; }
+bool NavMeshAgent::hasEarlierPath() const { return impl_->earlier.valid; }
+Vec3 NavMeshAgent::earlierDestination() const { return impl_->earlier.requested; }
 
 void NavMeshAgent::ResetPath() {
+  impl_->earlier.valid = false;
   hasPath_ = false;
   status_ = NavPathStatus::PathComplete;
   remaining_ = 0.f;
@@ -258,6 +319,7 @@ void NavMeshAgent::Move(float dt) {
     remaining_ = glm::length(corners[next] - position_);
     for (std::size_t i = next + 1; i < corners.size(); ++i) remaining_ += glm::length(corners[i] - corners[i - 1]);
   }
+  impl_->KeepWalkedCorners(next);
   velocity_ = (position_ - start) / dt;
   if (remaining_ - stoppingDistance_ <= kArriveEpsilon) currentSpeed_ = 0.f;
   if (updatePosition_) transform().SetPosition(position_);

@@ -26,6 +26,13 @@ class NavMeshAgent : public Component {
   bool SetDestination(const Vec3& point);
   // The surface point standing in for the destination; the agent's own position without a path.
   Vec3 destination() const;
+  // The point the path was planned to, as asked (not moved onto the surface).
+  Vec3 requestedDestination() const { return requested_; }
+  // The destination of the path before this one, while it is remembered: SetDestination back to
+  // it takes that path up again from where the agent stands instead of planning anew. Forgotten on
+  // ResetPath, a warp or a new mesh.
+  bool hasEarlierPath() const;
+  Vec3 earlierDestination() const;
   // Forgets the path; the agent stops where it is.
   void ResetPath();
   // Puts the agent at the surface point nearest `position` and re-plans any path from there. False,
@@ -77,6 +84,8 @@ class NavMeshAgent : public Component {
   const NavMesh* CurrentMesh();
   bool Seat(const Vec3& position);
   bool Replan(const Vec3& point);
+  void RememberPath();
+  bool ReturnToEarlierPath(const Vec3& point);
   void Refresh();
   void FollowExternalMove();
   void Move(float dt);

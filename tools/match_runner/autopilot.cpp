@@ -26,6 +26,14 @@ constexpr int kLookFinger = 2;
 constexpr int kFireFinger = 3;
 constexpr float kFireRange = 45.f;
 constexpr float kFireCone = 6.f;  // degrees off the target that still fire
+// A planned way is followed until its next corner is reached, the place it leads to has moved or
+// the person has been moved (a respawn), and for at most this long.
+constexpr double kWayKeptFor = 0.5;
+constexpr float kWayPlaceMoved = 1.f;
+constexpr float kWayCornerReached = 0.5f;
+constexpr float kWayFromMoved = 4.f;
+// How long what the eyes found about the same target holds: well under a person's reaction time.
+constexpr double kSightHeldFor = 0.1;
 
 float YawOf(const platform::Vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
 
@@ -96,9 +104,7 @@ Autopilot::Aim Autopilot::Look() {
     aim = Aim{};
     aim.hasTarget = true;
     aim.distance = platform::Distance(place, me.position());
-    platform::Vec3 toward = place - me.position();
-    auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), place);
-    if (path.corners.size() >= 2) toward = path.corners[1] - me.position();
+    platform::Vec3 toward = WayToward(me.position(), place);
     toward.y = 0.f;
     aim.moveDirection = platform::Normalized(toward);
     aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(toward));
@@ -116,16 +122,7 @@ Autopilot::Aim Autopilot::Look() {
   // In sight when nothing but the two characters themselves stands between the eyes and the
   // target's chest.
   const platform::Vec3 chest = target + platform::Vec3(0, 0.4f, 0);
-  const platform::Vec3 line = chest - eye;
-  aim.inSight = true;
-  for (const auto& hit : platform::Physics::RaycastAll(eye, platform::Normalized(line), glm::length(line), platform::kAllLayers,
-                                                      platform::QueryTriggerInteraction::Ignore)) {
-    const platform::GameObject& root = hit.root().gameObject();
-    if (&root != &me.root().gameObject() && &root != &best->Actor->transform().root().gameObject()) {
-      aim.inSight = false;
-      break;
-    }
-  }
+  aim.inSight = Sees(eye, chest, me.root().gameObject(), best->Actor->transform().root().gameObject());
   platform::Vec3 toward = target - me.position();
   if (!aim.inSight) {
     // Out of sight, the objective or a pick-up sets the way and the face: no path to the enemy.
@@ -134,8 +131,7 @@ Autopilot::Aim Autopilot::Look() {
       steerTo(*place);
       return aim;
     }
-    auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), target);
-    if (path.corners.size() >= 2) toward = path.corners[1] - me.position();
+    toward = WayToward(me.position(), target);
   }
   toward.y = 0.f;
   aim.moveDirection = platform::Normalized(toward);
@@ -146,6 +142,37 @@ Autopilot::Aim Autopilot::Look() {
   return aim;
 }
 
+bool Autopilot::Sees(const platform::Vec3& eye, const platform::Vec3& chest, const platform::GameObject& me, platform::GameObject& target) {
+  const double now = device_.time().time;
+  if (sight_.target.get() == &target && now - sight_.at < kSightHeldFor) return sight_.inSight;
+  const platform::Vec3 line = chest - eye;
+  bool inSight = true;
+  for (const auto& hit : platform::Physics::RaycastAll(eye, platform::Normalized(line), glm::length(line), platform::kAllLayers,
+                                                      platform::QueryTriggerInteraction::Ignore)) {
+    const platform::GameObject& root = hit.root().gameObject();
+    if (&root != &me && &root != &target) {
+      inSight = false;
+      break;
+    }
+  }
+  sight_ = Sight{platform::Ref<platform::GameObject>(target), inSight, now};
+  return inSight;
+}
+
+platform::Vec3 Autopilot::WayToward(const platform::Vec3& from, const platform::Vec3& place) {
+  const double now = device_.time().time;
+  const auto flat = [](platform::Vec3 v) { return platform::Vec3(v.x, 0.f, v.z); };
+  const bool keep = way_.planned && now - way_.at < kWayKeptFor && platform::Distance(place, way_.place) <= kWayPlaceMoved &&
+                    platform::Distance(from, way_.from) <= kWayFromMoved &&
+                    (!way_.hasCorner || platform::Distance(flat(way_.corner), flat(from)) > kWayCornerReached);
+  if (!keep) {
+    const auto path = platform::NavigationWorld::Of(device_).CalculatePath(from, place);
+    way_ = Way{.planned = true, .hasCorner = path.corners.size() >= 2, .from = from, .place = place, .corner = {}, .at = now};
+    if (way_.hasCorner) way_.corner = path.corners[1];
+  }
+  return way_.hasCorner ? way_.corner - from : place - from;
+}
+
 Autopilot::Aim Autopilot::Toward(const ObjectiveGoal& goal, Aim aim) {
   // The objective sets the way; an enemy in range still draws the eyes and the fire.
   platform::Transform& me = zt_GameManager::Instance()->LocalActor.Actor->transform();
@@ -153,11 +180,8 @@ Autopilot::Aim Autopilot::Toward(const ObjectiveGoal& goal, Aim aim) {
   toward.y = 0.f;
   aim.objective = true;
   aim.arrived = glm::length(toward) <= goal.arrive;
-  auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), goal.position);
-  if (path.corners.size() >= 2) {
-    toward = path.corners[1] - me.position();
-    toward.y = 0.f;
-  }
+  toward = WayToward(me.position(), goal.position);
+  toward.y = 0.f;
   aim.moveDirection = platform::Normalized(toward);
   const bool engaging = aim.hasTarget && aim.inSight && aim.distance < kFireRange;
   if (!engaging) {

@@ -7,6 +7,7 @@
 #include "match/match_enums.h"
 #include "platform/core/device.h"
 #include "platform/core/math.h"
+#include "platform/core/object_ref.h"
 #include "tools/match_runner/autopilot_rounds.h"
 #include "tools/match_runner/pick_up_goals.h"
 
@@ -44,6 +45,10 @@ class Autopilot {
  private:
   void ChooseTeam();
   Aim Look();
+  // Where to push from `from` to walk toward `place`: to the next corner of a path planned to it.
+  platform::Vec3 WayToward(const platform::Vec3& from, const platform::Vec3& place);
+  // Whether nothing but the two characters stands between the eyes and the target's chest.
+  bool Sees(const platform::Vec3& eye, const platform::Vec3& chest, const platform::GameObject& me, platform::GameObject& target);
   Aim Toward(const ObjectiveGoal& goal, Aim aim);
   void Drive(const Aim& aim);
   void Release();
@@ -58,8 +63,22 @@ class Autopilot {
   float lastYaw_ = 0.f;
   float lastPixels_ = 0.f;
   float degreesPerPixel_ = 0.05f;
-  float pathAge_ = 0.f;
   PickUpKeys pickUpKeys_;
+  // The path last planned, kept for a short while as a person keeps a way in mind.
+  struct Way {
+    bool planned = false;
+    bool hasCorner = false;  // false: no path, straight at the place
+    platform::Vec3 from{0.f}, place{0.f}, corner{0.f};
+    double at = 0.0;
+  };
+  Way way_;
+  // What the eyes last found about the target, kept for a moment as a person's glance is.
+  struct Sight {
+    platform::Ref<platform::GameObject> target;
+    bool inSight = false;
+    double at = 0.0;
+  };
+  Sight sight_;
 };
 
 }  // namespace runner

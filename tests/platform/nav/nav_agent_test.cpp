@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "nav_fixtures.h"
@@ -205,6 +207,66 @@ TEST_F(NavAgentTest, CornersFollowEveryChangeOfThePath) {
 
   device.Run([&] { agent.ResetPath(); });
   EXPECT_TRUE(agent.pathCorners().empty());
+}
+
+// Walking on, the agent keeps the corners it has not passed instead of finding them every frame:
+// they must stay those a fresh plan from where it stands gives, also once it has turned a corner.
+TEST_F(NavAgentTest, CornersKeptWhileWalkingAreThoseOfAFreshPlan) {
+  NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
+  const Vec3 goal{5.f, 0.f, 0.f};
+  ASSERT_TRUE(SetDestination(agent, goal));
+  const std::size_t aroundTheWall = agent.pathCorners().size();
+  ASSERT_GE(aroundTheWall, 3u);
+  bool turned = false;
+  for (int frame = 0; frame < 240 && agent.remainingDistance() > 0.5f; ++frame) {
+    Frames(1);
+    const std::vector<Vec3> kept = agent.pathCorners();
+    const std::vector<Vec3> fresh = NavigationWorld::Of(device).CalculatePath(agent.transform().position(), goal).corners;
+    ASSERT_EQ(kept.size(), fresh.size()) << "frame " << frame;
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_LT(glm::length(kept[i] - fresh[i]), 0.01f) << "frame " << frame << " corner " << i;
+    turned = turned || kept.size() < aroundTheWall;
+  }
+  EXPECT_TRUE(turned) << "never passed a corner";
+}
+
+// Sent back to where it was going just before, the agent takes that path up again from where it
+// stands: the same corners as a fresh plan, and it gets there.
+TEST_F(NavAgentTest, SentBackToTheEarlierDestinationTakesUpItsPath) {
+  NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
+  const Vec3 around{5.f, 0.f, 0.f}, straight{-5.f, 0.f, 6.f};
+  ASSERT_TRUE(SetDestination(agent, around));
+  Frames(5);
+  ASSERT_TRUE(SetDestination(agent, straight));
+  ASSERT_TRUE(agent.hasEarlierPath());
+  EXPECT_EQ(agent.earlierDestination(), around);
+  Frames(2);
+  ASSERT_TRUE(SetDestination(agent, around));
+  EXPECT_EQ(agent.requestedDestination(), around);
+  EXPECT_EQ(agent.earlierDestination(), straight);
+  const std::vector<Vec3> taken = agent.pathCorners();
+  const std::vector<Vec3> fresh = NavigationWorld::Of(device).CalculatePath(agent.transform().position(), around).corners;
+  ASSERT_EQ(taken.size(), fresh.size());
+  for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_LT(glm::length(taken[i] - fresh[i]), 0.01f) << "corner " << i;
+  EXPECT_GE(RunToArrival(agent), 0);
+  EXPECT_LT(Horizontal(agent.transform().position(), around), 0.05f);
+}
+
+// What makes the earlier path's polygons stale forgets it.
+TEST_F(NavAgentTest, EarlierPathForgottenWhenItCannotHold) {
+  const std::vector<std::pair<const char*, std::function<void(NavMeshAgent&)>>> cases = {
+      {"reset", [](NavMeshAgent& a) { a.ResetPath(); }},
+      {"warp", [](NavMeshAgent& a) { a.Warp({-4.f, 0.f, 1.f}); }},
+      {"new mesh", [this](NavMeshAgent&) { NavigationWorld::Of(device).Build(FloorWithWall()); }},
+  };
+  for (const auto& [what, forget] : cases) {
+    NavMeshAgent& agent = Spawn({-5.f, 0.f, 0.f});
+    ASSERT_TRUE(SetDestination(agent, {5.f, 0.f, 0.f}));
+    ASSERT_TRUE(SetDestination(agent, {-5.f, 0.f, 6.f}));
+    ASSERT_TRUE(agent.hasEarlierPath()) << what;
+    device.Run([&] { forget(agent); });
+    Frames(1);
+    EXPECT_FALSE(agent.hasEarlierPath()) << what;
+  }
 }
 
 TEST_F(NavAgentTest, DestinationOffTheSurface) {
