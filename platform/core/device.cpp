@@ -34,6 +34,7 @@ Device::Device(DeviceOptions options)
 Device::~Device() {
   Scope scope(*this);
   scene_.reset();
+  services_.clear();
   while (!slots_.empty()) slots_.pop_back();
   bindings_.Clear();
 }
@@ -49,8 +50,8 @@ void* Device::SearchSlot(const std::type_info& type, std::size_t key) {
 }
 
 void Device::ForEachService(void (DeviceService::*hook)()) {
-  for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (DeviceService* s = slots_[i].hooks) (s->*hook)();
+  // By index: a service installed during the pass takes part in it, as it is last.
+  for (std::size_t i = 0; i < services_.size(); ++i) (services_[i]->*hook)();
 }
 
 // One frame, in this order:
@@ -100,8 +101,7 @@ void Device::Tick(double dt) {
     time_.deltaTime = time_.fixedDeltaTime;
     scene_->RunStarts();
     scene_->RunFixedUpdate();
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (DeviceService* s = slots_[i].hooks) s->PhysicsStep(Time::kFixedDeltaTime);
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->PhysicsStep(Time::kFixedDeltaTime);
     scheduler_.Run(Scheduler::Phase::PhysicsStep);
     time_.inFixedStep = false;
     time_.deltaTime = static_cast<float>(scaled);

@@ -109,6 +109,7 @@ class Device {
     DeviceService* hooks = nullptr;
     if constexpr (std::is_base_of_v<DeviceService, T>) hooks = service.get();
     AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); }), hooks});
+    if (hooks) services_.push_back(hooks);
     return ref;
   }
   template <typename T>
@@ -186,6 +187,9 @@ class Device {
   SceneRegistry scenes_;
   Bindings bindings_;
   std::vector<Slot> slots_;
+  // The slots that take part in the frame, in slot order: most slots are the game's state, and the
+  // frame's passes over the services need not walk past them.
+  std::vector<DeviceService*> services_;
   std::vector<std::size_t> slotByKey_;  // by TypeKey: 1 + the index where the type was found, 0 unknown
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
