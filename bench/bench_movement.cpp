@@ -1,6 +1,6 @@
 // The cost of moving one first-person character on the shipped full map (Outpost): one physics step
-// of its controller (input, the ground cast and the capsule's move), and one whole device frame of
-// 0.02 s with that character in it.
+// of its controller (input, the ground cast and the capsule's move) while it runs and while it
+// stands still, and one whole device frame of 0.02 s with that character in it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -56,6 +56,22 @@ void BM_MovementStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MovementStep);
+
+// Most characters in a match stand still most of the time: the capsule asks the ground under it
+// the same question every step.
+void BM_StandingStep(benchmark::State& state) {
+  World w;
+  platform::Device::Scope scope(w.device);
+  platform::Input::Of(w.device).SetAxis("Vertical", 0.f);
+  platform::Input::Of(w.device).ReleaseKey(platform::KeyCode::LeftShift);
+  for (int i = 0; i < 30; ++i) w.device.Tick(0.02);
+  w.device.mutableTime().deltaTime = w.device.mutableTime().fixedDeltaTime;
+  for (auto _ : state) {
+    w.player->OnFixedUpdate();
+    benchmark::DoNotOptimize(w.player->m_MoveDir);
+  }
+}
+BENCHMARK(BM_StandingStep);
 
 void BM_DeviceFrameWithOneMovingCharacter(benchmark::State& state) {
   World w;

@@ -2,6 +2,7 @@
 // whose hit boxes (11 box and capsule colliders each) hang on a bone hierarchy.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/static_geometry.h"
 
 namespace {
@@ -156,5 +158,48 @@ void BM_PhysicsStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PhysicsStep);
+
+// Bots' bones: kinematic bodies of one centred capsule or sphere each, walked every frame, with a
+// few fallen (simulated) ones lying among them. One iteration is a frame's pose sync and a step.
+void BM_KinematicBonesFrame(benchmark::State& state) {
+  Device device;
+  Device::Scope scope(device);
+  PhysicsWorld& world = device.Install(std::make_unique<PhysicsWorld>(device));
+  StaticGeometry map;
+  map.boxes.push_back({.name = "Floor", .center = {0, -0.5f, 0}, .size = {80, 1, 80}});
+  AddStaticGeometry(device.scene(), map, "Map");
+  constexpr int kBots = 10;
+  std::vector<Transform*> walkers;
+  for (int i = 0; i < kBots; ++i) {
+    GameObject& bot = device.scene().CreateObject("Bot");
+    bot.transform().SetPosition({static_cast<float>(i % 5) * 3.f - 6.f, 0.f, static_cast<float>(i / 5) * 3.f});
+    for (int part = 0; part < 2; ++part) {
+      GameObject& bone = device.scene().CreateObject(part == 0 ? "Body" : "Head", &bot.transform());
+      bone.transform().SetLocalPosition({0.f, part == 0 ? 0.9f : 1.7f, 0.f});
+      bone.SetLayer(kPlayerLayer);
+      if (part == 0) {
+        auto& capsule = bone.AddComponent<CapsuleCollider>();
+        capsule.SetRadius(0.35f);
+        capsule.SetHeight(1.4f);
+      } else {
+        bone.AddComponent<SphereCollider>().SetRadius(0.15f);
+      }
+      auto& body = bone.AddComponent<Rigidbody>();
+      // Two of the bots have fallen: their bones are simulated.
+      body.SetIsKinematic(i >= 2);
+    }
+    if (i >= 2) walkers.push_back(&bot.transform());
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    const float a = static_cast<float>(frame++ % 600) * 0.0105f;
+    for (std::size_t w = 0; w < walkers.size(); ++w)
+      walkers[w]->SetPosition(walkers[w]->position() + Vec3(0.08f * std::cos(a + static_cast<float>(w)), 0.f, 0.08f * std::sin(a)));
+    world.BeforeFrame();
+    world.PhysicsStep(0.02);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KinematicBonesFrame);
 
 }  // namespace

@@ -106,10 +106,13 @@ class zt_AIShooterAgent::Body final : public AIBody {
     return registry ? Describe(*registry, registry->GetCoverOnRadius(center, radius, a.device().random())) : AICover{};
   }
 
-  bool CrouchAnimation() const override { return a.animator_ && a.animator_->GetBool("Crouch"); }
-  void SetCrouchAnimation(bool crouch) override {
+  static const platform::AnimatorParameter& Crouch() {
     static const platform::AnimatorParameter kCrouch("Crouch");
-    if (a.animator_) a.animator_->SetBool(kCrouch, crouch);
+    return kCrouch;
+  }
+  bool CrouchAnimation() const override { return a.animator_ && a.animator_->GetBool(Crouch()); }
+  void SetCrouchAnimation(bool crouch) override {
+    if (a.animator_) a.animator_->SetBool(Crouch(), crouch);
   }
   void SetUpperState(int upper) override {
     static const platform::AnimatorParameter kUpperState("UpperState");
@@ -374,13 +377,19 @@ void zt_AIShooterAgent::Die() {
 
 // --- ticks ---
 
+// The registry's answer, kept while it lives: the registry looks again only once it is gone.
+zt_MatchTimeManager* zt_AIShooterAgent::Timer() {
+  if (!timer_) timer_ = platform::Ref<zt_MatchTimeManager>(zt_MatchTimeManager::Instance());
+  return timer_.get();
+}
+
 void zt_AIShooterAgent::OnUpdate() {
   state.time = device().time().time;
   state.delta = device().time().deltaTime;
   if (state.death) return;
   const bool master = IsMaster();
   FollowNavigationControl(master);
-  zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
+  zt_MatchTimeManager* timer = Timer();
   const bool finished = timer && timer->isFinish;
   if (master) {
     if (nav_) {
@@ -401,7 +410,7 @@ void zt_AIShooterAgent::OnUpdate() {
 }
 
 void zt_AIShooterAgent::OnSlowUpdate() {
-  zt_MatchTimeManager* timer = zt_MatchTimeManager::Instance();
+  zt_MatchTimeManager* timer = Timer();
   MarkCandidatesStale();
   Brain().SlowTick(timer && timer->isFinish);
 }

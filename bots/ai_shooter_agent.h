@@ -25,6 +25,7 @@ class zt_AIMananger;
 class zt_AIShooterHealth;
 class zt_AIShooterWeapon;
 class zt_AICovertPointManager;
+class zt_MatchTimeManager;
 
 class zt_AIShooterAgent : public zt_NetworkHelper,
                           public zt_ManagedUpdate,
@@ -106,12 +107,14 @@ class zt_AIShooterAgent : public zt_NetworkHelper,
   platform::Sequence DestroySequence(platform::Vec3 position, double sentTime);
   void OnPlayerEntered(const platform::net::Player& player);
   zt_AIBrain Brain();
+  zt_MatchTimeManager* Timer();
 
   std::string aiName_;
   platform::Ref<platform::GameObject> target_;
   platform::Ref<platform::NavMeshAgent> nav_;
   platform::Ref<platform::Animator> animator_;
   platform::Ref<zt_AIAnimation> animation_;
+  platform::Ref<zt_MatchTimeManager> timer_;
   std::unique_ptr<Body> body_;
   std::vector<AICandidate> candidates_;
   bool candidatesStale_ = true;

@@ -52,6 +52,8 @@ std::optional<platform::RaycastHit> zt_Bullet::Cast(const platform::Vec3& from, 
   if (!(length > 0.f)) return std::nullopt;
   if (!world_) world_ = &platform::PhysicsWorld::Of(device());
   platform::PhysicsWorld& world = *world_;
+  // Most of a bullet's flight is through the empty air beyond the map.
+  if (!world.MayHitAlong(from, to)) return std::nullopt;
   auto first = world.Raycast(from, step, length, HittableLayers, platform::QueryTriggerInteraction::Ignore);
   const platform::GameObject* shooter = Shooter.get();
   // A bot's bullet stops at a character's capsule: that is how it hurts players.

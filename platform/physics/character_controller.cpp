@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/device.h"
 #include "platform/physics/physics_world.h"
@@ -15,6 +16,33 @@ using physics_detail::ToVec;
 namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Lays out, bit for bit, the numbers a narrow-phase answer depends on.
+struct KeyWriter {
+  std::uint32_t* at;
+  void Word(std::uint32_t w) { *at++ = w; }
+  void Num(btScalar v) {
+    std::memcpy(at, &v, sizeof v);
+    ++at;
+  }
+  void Vec(const btVector3& v) {
+    Num(v.x());
+    Num(v.y());
+    Num(v.z());
+  }
+  // False for shapes whose geometry is more than these numbers.
+  bool Shape(const btCollisionShape& shape) {
+    const int type = shape.getShapeType();
+    if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
+    const auto& convex = static_cast<const btConvexInternalShape&>(shape);
+    Word(static_cast<std::uint32_t>(type));
+    Word(type == CAPSULE_SHAPE_PROXYTYPE ? static_cast<std::uint32_t>(static_cast<const btCapsuleShape&>(shape).getUpAxis()) : 0u);
+    Vec(convex.getImplicitShapeDimensions());
+    Vec(convex.getLocalScaling());
+    Num(convex.getMargin());
+    return true;
+  }
+};
 
 // Ground this close below the skin still counts as touched.
 constexpr float kGroundTolerance = 0.02f;
@@ -92,14 +120,67 @@ std::optional<SweepHit> WorldImpl::SweepController(const CharacterController& cc
   struct Callback : btCollisionWorld::ConvexResultCallback {
     const WorldImpl& w;
     const CharacterController& cc;
+    const btConvexShape& shape;
+    btTransform fromT, toT;
     btVector3 dir;
     std::optional<SweepHit> best;
     float len;
-    Callback(const WorldImpl& world, const CharacterController& c) : w(world), cc(c) {}
+    Callback(const WorldImpl& world, const CharacterController& c, const btConvexShape& s) : w(world), cc(c), shape(s) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-      const auto* body = WorldImpl::BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      const auto* body = WorldImpl::BodyOf(object);
       if (!body || body->colliders.empty() || body == cc.slot_->body) return false;
-      return body->kind == BodyKind::Rigid || w.ControllerBlockedBy(cc, *body->colliders.front()->collider);
+      if (body->kind == BodyKind::Rigid) return true;
+      if (!w.ControllerBlockedBy(cc, *body->colliders.front()->collider)) return false;
+      // Still primitives are tested here, where a repeated question finds its answer kept; Bullet
+      // goes on to its own narrow phase only for the rest.
+      return body->kind != BodyKind::Static || !const_cast<Callback*>(this)->TestStill(*object);
+    }
+    // What Bullet's narrow phase would do with the object, from the controller's kept answers when
+    // the question was asked before. False when the object's shape is not one kept answers cover.
+    bool TestStill(btCollisionObject& object) {
+      std::array<std::uint32_t, CharacterController::kSweepKeyWords> key{};
+      KeyWriter k{key.data()};
+      if (!k.Shape(*object.getCollisionShape()) || !k.Shape(shape)) return false;
+      const btTransform& pose = object.getWorldTransform();
+      for (int r = 0; r < 3; ++r) k.Vec(pose.getBasis()[r]);
+      k.Vec(pose.getOrigin());
+      // The sweep's ends turn nothing: the capsule stays upright.
+      k.Vec(fromT.getOrigin());
+      k.Vec(toT.getOrigin());
+      k.Num(m_closestHitFraction);
+      CharacterController::SweepAnswer* answer = nullptr;
+      for (auto& a : cc.sweepAnswers_)
+        if (a.known && a.key == key) answer = &a;
+      if (!answer) {
+        struct Recorder : btCollisionWorld::ConvexResultCallback {
+          CharacterController::SweepAnswer* out;
+          btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+            out->hit = true;
+            out->fraction = r.m_hitFraction;
+            for (int i = 0; i < 3; ++i) {
+              out->normal[i] = r.m_hitNormalLocal[i];
+              out->point[i] = r.m_hitPointLocal[i];
+            }
+            return r.m_hitFraction;
+          }
+        } recorder;
+        answer = &cc.sweepAnswers_[cc.nextSweepAnswer_];
+        cc.nextSweepAnswer_ = static_cast<std::uint8_t>((cc.nextSweepAnswer_ + 1) % cc.sweepAnswers_.size());
+        *answer = {};
+        recorder.out = answer;
+        recorder.m_closestHitFraction = m_closestHitFraction;
+        btCollisionWorld::objectQuerySingle(&shape, fromT, toT, &object, object.getCollisionShape(), pose, recorder, 0.f);
+        answer->key = key;
+        answer->known = true;
+      }
+      if (answer->hit) {
+        // Bullet reports a convex hit with its normal in world space and no shape part.
+        btCollisionWorld::LocalConvexResult r(&object, nullptr, btVector3(answer->normal[0], answer->normal[1], answer->normal[2]),
+                                              btVector3(answer->point[0], answer->point[1], answer->point[2]), answer->fraction);
+        addSingleResult(r, true);
+      }
+      return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
       const BodySlot* body = WorldImpl::BodyOf(r.m_hitCollisionObject);
@@ -115,10 +196,12 @@ std::optional<SweepHit> WorldImpl::SweepController(const CharacterController& cc
       best = SweepHit{r.m_hitFraction * len, ToVec(r.m_hitPointLocal), ToVec(n), c};
       return r.m_hitFraction;
     }
-  } cb(*this, cc);
+  } cb(*this, cc, shape);
   cb.dir = ToBt(delta / len);
   cb.len = len;
-  world_->convexSweepTest(&shape, btTransform(btQuaternion::getIdentity(), ToBt(from)), btTransform(btQuaternion::getIdentity(), ToBt(to)), cb);
+  cb.fromT = btTransform(btQuaternion::getIdentity(), ToBt(from));
+  cb.toT = btTransform(btQuaternion::getIdentity(), ToBt(to));
+  world_->convexSweepTest(&shape, cb.fromT, cb.toT, cb);
   return cb.best;
 }
 

@@ -4,6 +4,9 @@
 // The capsule stays upright whatever the object's rotation, and keeps skinWidth of air between
 // itself and what it touches. It is a collider: rays hit it, triggers see it enter and leave, and
 // dynamic bodies bounce off it; it never blocks itself on colliders of its own object or below it.
+#include <array>
+#include <cstdint>
+
 #include "platform/core/math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_types.h"
@@ -54,6 +57,21 @@ class CharacterController : public Collider {
   float minMoveDistance_ = 0.001f;
   unsigned lastFlags_ = CollisionNone;
   Vec3 velocity_{0.f};
+
+  // The last answers of the narrow phase to this capsule's sweeps against still primitives: a
+  // character standing still asks the ground the same question every frame. The key holds every
+  // number the answer depends on, bit for bit, so an answer is never stale, only unasked.
+  static constexpr int kSweepKeyWords = 37;
+  struct SweepAnswer {
+    std::array<std::uint32_t, kSweepKeyWords> key{};
+    bool known = false;
+    bool hit = false;
+    float fraction = 0.f;
+    float normal[3] = {0.f, 0.f, 0.f};
+    float point[3] = {0.f, 0.f, 0.f};
+  };
+  mutable std::array<SweepAnswer, 2> sweepAnswers_{};
+  mutable std::uint8_t nextSweepAnswer_ = 0;
 };
 
 }  // namespace platform

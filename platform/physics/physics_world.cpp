@@ -50,6 +50,91 @@ class FilterCallback : public btOverlapFilterCallback {
   const WorldImpl& world_;
 };
 
+// Bullet moves only the simulated bodies itself; every other body gets its bounds from this world
+// at once whenever it is moved. In the step those bounds would be measured again and handed to the
+// broadphase unchanged, which then only files the proxy under the current stage (so that it stays
+// among the moving ones): for such a body the step does just that filing, exactly as the
+// broadphase would, and leaves the measuring out.
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // Kinematic bodies keep the poses their velocities come from (see BodySlot::SettleVelocity).
+  void saveKinematicState(btScalar timeStep) override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      auto* slot = static_cast<BodySlot*>(body->getUserPointer());
+      if (!slot || body->getMotionState()) {
+        body->saveKinematicState(timeStep);
+        continue;
+      }
+      if (timeStep == btScalar(0.)) continue;
+      slot->velocityPending = true;
+      slot->pendingStep = timeStep;
+      slot->pendingFrom = body->getInterpolationWorldTransform();
+      slot->pendingTo = body->getWorldTransform();
+      body->setInterpolationWorldTransform(body->getWorldTransform());
+    }
+  }
+
+  // The solver reads the velocities of the kinematic bodies that touch simulated ones.
+  void solveConstraints(btContactSolverInfo& info) override {
+    btDispatcher& dispatcher = *getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
+        if (auto* slot = static_cast<BodySlot*>(o->getUserPointer())) slot->SettleVelocity();
+    }
+    btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+
+  void updateAabbs() override {
+    auto& broadphase = static_cast<btDbvtBroadphase&>(*getBroadphase());
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
+      auto* proxy = static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
+      if (object->isStaticOrKinematicObject() && proxy && BoundsUnchanged(*object, *proxy)) {
+        Refile(*proxy, broadphase);
+        continue;
+      }
+      updateSingleAabb(object);
+    }
+  }
+
+ private:
+  // The bounds updateSingleAabb would set are those the proxy has, and it is in the moving set
+  // (where unchanged bounds change no tree and find no pairs).
+  static bool BoundsUnchanged(const btCollisionObject& object, const btDbvtProxy& proxy) {
+    if (proxy.stage == btDbvtBroadphase::STAGECOUNT) return false;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    if ((hi - lo).length2() >= btScalar(1e12)) return false;
+    const btVector3 &oldLo = proxy.m_aabbMin, &oldHi = proxy.m_aabbMax;
+    const btDbvtVolume& leaf = proxy.leaf->volume;
+    return lo.x() == oldLo.x() && lo.y() == oldLo.y() && lo.z() == oldLo.z() && hi.x() == oldHi.x() && hi.y() == oldHi.y() &&
+           hi.z() == oldHi.z() && leaf.Contain(btDbvtVolume::FromMM(lo, hi));
+  }
+
+  // What btDbvtBroadphase::setAabb does with unchanged bounds: the proxy moves to the front of the
+  // current stage's list.
+  static void Refile(btDbvtProxy& proxy, btDbvtBroadphase& broadphase) {
+    ++broadphase.m_updates_call;
+    if (proxy.links[0]) proxy.links[0]->links[1] = proxy.links[1];
+    else broadphase.m_stageRoots[proxy.stage] = proxy.links[1];
+    if (proxy.links[1]) proxy.links[1]->links[0] = proxy.links[0];
+    proxy.stage = broadphase.m_stageCurrent;
+    btDbvtProxy*& list = broadphase.m_stageRoots[proxy.stage];
+    proxy.links[0] = nullptr;
+    proxy.links[1] = list;
+    if (list) list->links[0] = &proxy;
+    list = &proxy;
+  }
+};
+
 // Engine-style drag (exponential decay rate per second) as Bullet's damping fraction.
 btScalar DragToDamping(float drag) { return drag <= 0.f ? 0.f : static_cast<btScalar>(1.0 - std::exp(-static_cast<double>(drag))); }
 
@@ -73,6 +158,19 @@ BodySlot::~BodySlot() {
 }
 void BodySlot::TransformChanged() { world->MarkDirty(*this); }
 
+void BodySlot::SettleVelocity() {
+  if (!velocityPending) return;
+  velocityPending = false;
+  // Bullet's own derivation, from the poses it would have used.
+  btRigidBody* b = rigid();
+  const btTransform now = b->getWorldTransform(), interpolation = b->getInterpolationWorldTransform();
+  b->setInterpolationWorldTransform(pendingFrom);
+  b->setWorldTransform(pendingTo);
+  b->saveKinematicState(pendingStep);
+  b->setWorldTransform(now);
+  b->setInterpolationWorldTransform(interpolation);
+}
+
 bool BodySlot::dynamic() const { return kind == BodyKind::Rigid && rigidbody && !rigidbody->isKinematic(); }
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), device_(device) {
@@ -80,7 +178,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, Device& device) : owner_(owner), devic
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<SteppedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   filter_ = std::make_unique<FilterCallback>(*this);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity));
@@ -323,6 +421,7 @@ void WorldImpl::RebuildCompound(BodySlot& body) {
 }
 
 void WorldImpl::ApplyRigidSettings(BodySlot& body) {
+  body.SettleVelocity();
   btRigidBody* b = body.rigid();
   const Rigidbody& r = *body.rigidbody;
   int flags = b->getCollisionFlags();
@@ -530,6 +629,7 @@ void WorldImpl::RemoveRigidbody(Rigidbody& rb) {
   auto it = rigidbodies_.find(&rb);
   if (it == rigidbodies_.end()) return;
   BodySlot& body = *it->second;
+  body.SettleVelocity();
   if (!rb.isKinematic()) {
     rb.pendingVelocity_ = ToVec(body.rigid()->getLinearVelocity());
     rb.pendingAngularVelocity_ = ToVec(body.rigid()->getAngularVelocity());
@@ -811,6 +911,7 @@ void WorldImpl::ProcessContacts() {
     if (IsPlacedController(c, c.slot_)) return static_cast<const CharacterController&>(c).velocity();
     if (Rigidbody* rb = c.attachedRigidbody(); rb && rb->slot_) {
       if (rb->slot_->dynamic()) return rb->slot_->preStepVelocity;
+      rb->slot_->SettleVelocity();
       return ToVec(rb->slot_->rigid()->getLinearVelocity());
     }
     return Vec3(0.f);
@@ -1365,6 +1466,20 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
 }
 bool PhysicsWorld::CheckSphere(const Vec3& center, float radius, int layerMask, QueryTriggerInteraction triggers) {
   return !impl_->Overlap(center, radius, impl_->Filter(layerMask, triggers), true).empty();
+}
+
+bool PhysicsWorld::MayHitAlong(const Vec3& start, const Vec3& end) const {
+  const WorldImpl& w = *impl_;
+  // A query first syncs what was just added or posed, which may move it near the segment.
+  if (!w.inStep_ && (w.autoSyncTransforms || !w.freshColliders_.empty() || !w.freshBodies_.empty())) return true;
+  if (!physics_detail::Finite(start) || !physics_detail::Finite(end)) return true;
+  // Every collider's broadphase box lies inside one of the two trees' root boxes, with Bullet's
+  // contact allowance around its shape; a ray finds candidates only among boxes it crosses.
+  constexpr float kSlack = 1e-3f;
+  const btVector3 lo = physics_detail::ToBt(glm::min(start, end) - kSlack), hi = physics_detail::ToBt(glm::max(start, end) + kSlack);
+  for (const btDbvt& set : w.broadphase_->m_sets)
+    if (set.m_root && Intersect(set.m_root->volume, btDbvtVolume::FromMM(lo, hi))) return true;
+  return false;
 }
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderCount(); }

@@ -85,6 +85,9 @@ class PhysicsWorld : public DeviceService {
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   bool CheckSphere(const Vec3& center, float radius, int layerMask = kAllLayers,
                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // False when no collider in the world comes near the segment, so that any ray along it would
+  // find nothing; a quick test for something flying far from everything. True promises no hit.
+  bool MayHitAlong(const Vec3& start, const Vec3& end) const;
 
   // Number of colliders now in the world (for tests and tools).
   std::size_t colliderCount() const;

@@ -70,7 +70,11 @@ void Rigidbody::WakeUp() {
   if (slot_) slot_->rigid()->activate(true);
 }
 
-Vec3 Rigidbody::velocity() const { return slot_ ? ToVec(slot_->rigid()->getLinearVelocity()) : pendingVelocity_; }
+Vec3 Rigidbody::velocity() const {
+  if (!slot_) return pendingVelocity_;
+  slot_->SettleVelocity();
+  return ToVec(slot_->rigid()->getLinearVelocity());
+}
 
 void Rigidbody::SetVelocity(const Vec3& v) {
   if (!Finite(v)) return;
@@ -81,7 +85,11 @@ void Rigidbody::SetVelocity(const Vec3& v) {
   }
 }
 
-Vec3 Rigidbody::angularVelocity() const { return slot_ ? ToVec(slot_->rigid()->getAngularVelocity()) : pendingAngularVelocity_; }
+Vec3 Rigidbody::angularVelocity() const {
+  if (!slot_) return pendingAngularVelocity_;
+  slot_->SettleVelocity();
+  return ToVec(slot_->rigid()->getAngularVelocity());
+}
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
   if (!Finite(w)) return;

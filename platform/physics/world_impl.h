@@ -82,6 +82,13 @@ struct BodySlot final : TransformWatcher {
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
   Vec3 preStepVelocity{0.f};
+  // A kinematic body's velocity is derived from the poses it had at the start of the last two
+  // steps. Few bodies ever need it (those in contact with simulated ones, and those asked), so
+  // the step only keeps the two poses; SettleVelocity works it out, as Bullet would have then.
+  bool velocityPending = false;
+  btScalar pendingStep = 0;
+  btTransform pendingFrom, pendingTo;
+  void SettleVelocity();
   bool dynamic() const;
   // Only for BodyKind::Rigid, whose object is always a btRigidBody.
   btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }

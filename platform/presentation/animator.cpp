@@ -59,11 +59,15 @@ Animator::Parameter* Animator::Writable(const std::string& name, AnimatorParamet
 }
 
 Animator::Parameter* Animator::Writable(const AnimatorParameter& parameter, AnimatorParameterType type) {
-  for (const Found& f : found_)
-    if (f.id == parameter.id() && f.type == type) return f.parameter;
+  const std::size_t id = parameter.id();
+  if (id < found_.size() && found_[id].parameter && found_[id].type == type) return found_[id].parameter;
+  // A parameter has one type at a time, so a number set as another type fails here as by name.
   Parameter* p = Writable(parameter.name(), type);
   // Parameters are never removed, so what the map holds stays where it is.
-  if (p) found_.push_back(Found{parameter.id(), type, p});
+  if (p) {
+    if (id >= found_.size()) found_.resize(id + 1);
+    found_[id] = Found{type, p};
+  }
   return p;
 }
 
@@ -124,6 +128,15 @@ int Animator::GetInteger(const std::string& name) const {
 bool Animator::GetBool(const std::string& name) const {
   const Parameter* p = Readable(name, AnimatorParameterType::Bool);
   return p && p->b;
+}
+bool Animator::GetBool(const AnimatorParameter& parameter) const {
+  const std::size_t id = parameter.id();
+  if (id < found_.size()) {
+    // What a set found is there with that type: nothing by name would read differently or warn.
+    const Found& f = found_[id];
+    if (f.parameter && (f.type == AnimatorParameterType::Bool || f.type == AnimatorParameterType::Trigger)) return f.parameter->b;
+  }
+  return GetBool(parameter.name());
 }
 bool Animator::IsTriggerSet(const std::string& name) const {
   const Parameter* p = Readable(name, AnimatorParameterType::Trigger);

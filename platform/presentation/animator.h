@@ -71,6 +71,8 @@ class Animator : public Component {
   int GetInteger(const std::string& name) const;
   // Also reads whether a trigger is set.
   bool GetBool(const std::string& name) const;
+  // The same, found by the parameter's number once it has been set by it.
+  bool GetBool(const AnimatorParameter& parameter) const;
   bool IsTriggerSet(const std::string& name) const;
   // True once per SetTrigger: what a transition taking the trigger would see.
   bool ConsumeTrigger(const std::string& name);
@@ -125,12 +127,12 @@ class Animator : public Component {
   void WarnOnce(const std::string& key, const std::string& text) const;
 
   std::map<std::string, Parameter, std::less<>> parameters_;
-  // Where each parameter number was found with the type it was set as; forgotten when a
-  // declaration may change a type.
+  // Where each parameter number was found, indexed by the number, with the type it was set as;
+  // forgotten when a declaration may change a type. Numbers are few (one per static in game code),
+  // so the table stays small.
   struct Found {
-    std::size_t id;
-    AnimatorParameterType type;
-    Parameter* parameter;
+    AnimatorParameterType type = AnimatorParameterType::Float;
+    Parameter* parameter = nullptr;
   };
   std::vector<Found> found_;
   bool declared_ = false;

@@ -158,6 +158,27 @@ TEST_F(GunFire, SpreadAndRecoilStayWithinTheirBounds) {
   EXPECT_NEAR(recoil->Pitch(), 0.f, 0.05f);
 }
 
+// A rig at rest takes the same easing step every frame; whatever turns it, or moves its rest,
+// must still be eased from where it now is.
+TEST_F(GunFire, RecoilEasesFromWhereverTheRigIsTurned) {
+  Hold(IdOf("M4"));
+  auto* recoil = manager->gameObject().GetComponentInParent<zt_Recoil>();
+  ASSERT_NE(recoil, nullptr);
+  RunFor(1.0);
+  ASSERT_NEAR(recoil->Pitch(), 0.f, 1e-3f);
+  recoil->transform().SetLocalRotation(platform::Euler(4.f, 0.f, 0.f));
+  Step();
+  EXPECT_GT(recoil->Pitch(), 0.5f) << "eased, not put back at once";
+  EXPECT_LT(recoil->Pitch(), 4.f);
+  RunFor(3.0);
+  EXPECT_NEAR(recoil->Pitch(), 0.f, 0.05f);
+  recoil->RecoilRot.x = -3.f;
+  Step();
+  EXPECT_LT(recoil->Pitch(), -0.01f) << "follows a new rest";
+  RunFor(3.0);
+  EXPECT_NEAR(recoil->Pitch(), -3.f, 0.05f);
+}
+
 TEST_F(GunFire, AimingTightensTheCone) {
   zt_Gun& gun = Hold(IdOf("Bolt Sniper"));
   On([&] { manager->SetAim(true); });

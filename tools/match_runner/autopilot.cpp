@@ -83,12 +83,11 @@ Autopilot::Aim Autopilot::Look() {
   float bestDistance = std::numeric_limits<float>::max();
   for (const SceneActors& a : gm->OthersActorsInScene) {
     if (!a.Actor || !a.isAlive || a.Actor.get() == gm->LocalActor.Actor.get()) continue;
-    if (mode_ != GameMode::FFA && teamOf(a) == myTeam) continue;
+    // The team is looked up only for one nearer than the nearest enemy so far.
     const float d = platform::Distance(a.Actor->transform().position(), me.position());
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = &a;
-    }
+    if (!(d < bestDistance) || (mode_ != GameMode::FFA && teamOf(a) == myTeam)) continue;
+    bestDistance = d;
+    best = &a;
   }
   // The mode's objective sets the way first; without one, a kit when hurt or a weapon lying close
   // is worth the walk while no enemy is in sight.
@@ -104,10 +103,11 @@ Autopilot::Aim Autopilot::Look() {
     aim.moveDirection = platform::Normalized(toward);
     aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(toward));
   };
-  const std::optional<platform::Vec3> pickUp = goal.has ? std::nullopt : PickUpGoal(me.root().gameObject());
+  // Looked for only when it may set the way: with no objective and no enemy in sight.
+  auto pickUp = [&] { return goal.has ? std::nullopt : PickUpGoal(me.root().gameObject()); };
   if (!best) {
     if (goal.has) return Toward(goal, aim);
-    if (pickUp) steerTo(*pickUp);
+    if (const auto place = pickUp()) steerTo(*place);
     return aim;
   }
   const platform::Vec3 target = best->Actor->transform().position();
@@ -128,6 +128,12 @@ Autopilot::Aim Autopilot::Look() {
   }
   platform::Vec3 toward = target - me.position();
   if (!aim.inSight) {
+    // Out of sight, the objective or a pick-up sets the way and the face: no path to the enemy.
+    if (goal.has) return Toward(goal, aim);
+    if (const auto place = pickUp()) {
+      steerTo(*place);
+      return aim;
+    }
     auto path = platform::NavigationWorld::Of(platform::Device::Current()).CalculatePath(me.position(), target);
     if (path.corners.size() >= 2) toward = path.corners[1] - me.position();
   }
@@ -137,7 +143,6 @@ Autopilot::Aim Autopilot::Look() {
   face.y = 0.f;
   aim.yawError = platform::DeltaAngle(YawOf(me.forward()), YawOf(aim.inSight ? face : toward));
   if (goal.has) return Toward(goal, aim);
-  if (!aim.inSight && pickUp) steerTo(*pickUp);
   return aim;
 }
 

@@ -128,6 +128,30 @@ TEST_F(PhysicsTest, KinematicBodyPushesADynamicOne) {
   EXPECT_NEAR(pusher.transform().position().x, 3.f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, KinematicBodyVelocityIsItsMotionOverTheLastStep) {
+  GameObject& mover = Box("Mover", {0.f, 1.f, 0.f}, {1.f, 1.f, 1.f});
+  auto& rb = mover.AddComponent<Rigidbody>();
+  rb.SetIsKinematic(true);
+  Steps(2);
+  rb.MovePosition({0.1f, 1.f, 0.f});
+  Steps(1);
+  EXPECT_NEAR(rb.velocity().x, 5.f, 1e-3f) << "0.1 m in a step of 0.02 s";
+  // Put elsewhere between steps, it keeps the last step's velocity until the next step.
+  mover.transform().SetPosition({1.f, 1.f, 0.f});
+  world.SyncTransforms();
+  EXPECT_NEAR(rb.velocity().x, 5.f, 1e-3f);
+  Steps(1);
+  EXPECT_NEAR(rb.velocity().x, 45.f, 1e-2f);
+  Steps(3);
+  EXPECT_NEAR(glm::length(rb.velocity()), 0.f, 1e-5f) << "at rest over the last step";
+  rb.MoveRotation(AngleAxis(10.f, {0.f, 1.f, 0.f}));
+  Steps(1);
+  EXPECT_NEAR(rb.angularVelocity().y, glm::radians(10.f) / 0.02f, 1e-2f);
+  EXPECT_NEAR(glm::length(rb.velocity()), 0.f, 1e-5f);
+  Steps(1);
+  EXPECT_NEAR(glm::length(rb.angularVelocity()), 0.f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, CollidersBelowABodyMoveWithIt) {
   Floor();
   GameObject& crate = scene().CreateObject("Crate");

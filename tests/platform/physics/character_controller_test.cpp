@@ -227,6 +227,66 @@ TEST_F(ControllerTest, IgnoredLayersDoNotBlock) {
   EXPECT_GT(cc.transform().position().x, 3.5f);
 }
 
+// A character standing still asks the ground the same question every frame, and its answers are
+// kept: whatever changes under it or about it must still be seen. After each change its next move
+// must land exactly where a new character at the same place lands.
+TEST_F(ControllerTest, StandingStillSeesEveryChangeOfTheGroundAndItself) {
+  struct Case {
+    const char* what;
+    void (*change)(GameObject& platform, CharacterController& cc);
+    bool grounded;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](GameObject&, CharacterController&) {}, true},
+      {"the platform lowered within reach", [](GameObject& p, CharacterController&) { p.transform().Translate({0.f, -0.03f, 0.f}); }, true},
+      {"the platform lowered out of reach", [](GameObject& p, CharacterController&) { p.transform().Translate({0.f, -0.3f, 0.f}); }, false},
+      {"the platform raised into the feet", [](GameObject& p, CharacterController&) { p.transform().Translate({0.f, 0.04f, 0.f}); }, true},
+      {"the platform tilted", [](GameObject& p, CharacterController&) { p.transform().SetRotation(Euler(0.f, 0.f, 12.f)); }, true},
+      {"the platform made thinner from the top",
+       [](GameObject& p, CharacterController&) {
+         p.GetComponent<BoxCollider>()->SetSize({4.f, 0.94f, 4.f});
+         p.transform().Translate({0.f, -0.03f, 0.f});
+       },
+       true},
+      {"the platform taken away", [](GameObject& p, CharacterController&) { p.SetActive(false); }, false},
+      {"the capsule made thinner", [](GameObject&, CharacterController& cc) { cc.SetRadius(0.3f); }, true},
+      {"the capsule made shorter", [](GameObject&, CharacterController& cc) { cc.SetHeight(1.9f); }, true},
+  };
+  const Vec3 push{0.f, -0.05f, 0.f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& platform = Box("Platform", {0.f, 0.5f, 0.f}, {4.f, 1.f, 4.f});
+    CharacterController& cc = Character("Stander", {0.f, 1.f, 0.f});
+    for (int i = 0; i < 4; ++i) {
+      cc.Move(push);
+      Steps(1);
+    }
+    c.change(platform, cc);
+    world.SyncTransforms();
+    const Vec3 before = cc.transform().position();
+    const float radius = cc.radius(), height = cc.height();
+    const unsigned flags = cc.Move(push);
+    const Vec3 after = cc.transform().position();
+    EXPECT_EQ((flags & CollisionBelow) != 0, c.grounded);
+    if (c.grounded) {
+      EXPECT_LT(Feet(cc).y, 1.3f) << "still stands on the platform";
+    }
+
+    scene().Destroy(cc.gameObject());
+    Steps(1);
+    CharacterController& fresh = scene().CreateObject("Fresh").AddComponent<CharacterController>();
+    fresh.SetRadius(radius);
+    fresh.SetHeight(height);
+    fresh.transform().SetPosition(before);
+    EXPECT_EQ(fresh.Move(push), flags);
+    EXPECT_EQ(fresh.transform().position(), after);
+
+    scene().Destroy(fresh.gameObject());
+    scene().Destroy(platform);
+    Steps(1);
+  }
+}
+
 TEST_F(ControllerTest, WorksUnderAParent) {
   GameObject& root = scene().CreateObject("Root");
   root.transform().SetPosition({10.f, 0.f, 0.f});

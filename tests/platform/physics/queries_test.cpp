@@ -180,6 +180,40 @@ TEST_F(PhysicsTest, CollidersPosedRightAfterTheyAreAddedAreFound) {
   EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
 }
 
+// A segment said to come near nothing is one every ray along finds nothing on; one that hits is
+// always said to come near. Whatever was just added, posed or moved away counts as it now stands.
+TEST_F(PhysicsTest, MayHitAlongNeverHidesAHit) {
+  GameObject& box = Box("Box", {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f});
+  Steps(1);
+  const auto check = [&](const char* what, const Vec3& a, const Vec3& b, bool near) {
+    SCOPED_TRACE(what);
+    const bool hits = world.Linecast(a, b).has_value();
+    const bool may = world.MayHitAlong(a, b);
+    EXPECT_EQ(may, near);
+    EXPECT_TRUE(may || !hits) << "a ray along it hits";
+  };
+  check("through the box", {-5, 0, 0}, {5, 0, 0}, true);
+  check("ending inside the box", {-5, 0, 0}, {0, 0, 0}, true);
+  check("starting inside the box", {0, 0, 0}, {0, 0, 5}, true);
+  check("far beside the box", {-5, 0, 50}, {5, 0, 50}, false);
+  check("far beyond and flying away", {100, 40, 0}, {104, 40, 0}, false);
+  check("reversed", {5, 0, 0}, {-5, 0, 0}, true);
+
+  box.transform().SetPosition({0.f, 0.f, 50.f});
+  world.SyncTransforms();
+  check("where the box was moved to", {-5, 0, 50}, {5, 0, 50}, true);
+
+  GameObject& late = scene().CreateObject("Late");
+  late.AddComponent<SphereCollider>();
+  late.transform().SetPosition({102.f, 40.f, 0.f});
+  check("through a sphere just added and posed", {100, 40, 0}, {104, 40, 0}, true);
+  Steps(1);
+  check("through it once synced", {100, 40, 0}, {104, 40, 0}, true);
+  late.SetActive(false);
+  Steps(1);
+  check("where it was before it left", {100, 40, 0}, {104, 40, 0}, false);
+}
+
 TEST_F(QueryTest, CollidersFollowTheirTransforms) {
   device.Tick(0.01);
   GameObject* wall = scene().Find("Wall");

@@ -93,6 +93,23 @@ TEST_F(AnimatorTest, NumberedParametersAreTheNamedOnes) {
   EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "Animator on 'bot': parameter 'Speed' is a int, not a float"));
 }
 
+// A numbered read sees what any set left, by number or by name, and refuses what the name refuses.
+TEST_F(AnimatorTest, NumberedBoolReadsAsTheNamedOne) {
+  static const AnimatorParameter crouch("Crouch"), fire("Fire");
+  device.Run([&] {
+    EXPECT_FALSE(anim.GetBool(crouch));  // never set: read by name
+    anim.SetBool(crouch, true);
+    EXPECT_TRUE(anim.GetBool(crouch));
+    anim.SetBool("Crouch", false);  // set by name after the number found it
+    EXPECT_FALSE(anim.GetBool(crouch));
+    anim.SetTrigger("Fire");
+    EXPECT_TRUE(anim.GetBool(fire));  // a trigger reads as a bool
+  });
+  anim.AddParameter("Crouch", AnimatorParameterType::Float);
+  device.Run([&] { EXPECT_FALSE(anim.GetBool(crouch)); });
+  EXPECT_TRUE(device.log().Contains(LogLevel::Warning, "Animator on 'bot': parameter 'Crouch' is a float, not a bool"));
+}
+
 TEST_F(AnimatorTest, TriggersStaySetUntilResetOrConsumed) {
   device.Run([&] { anim.SetTrigger("play"); });
   Tick();
