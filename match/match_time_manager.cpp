@@ -423,7 +423,11 @@ void zt_MatchTimeManager::OnUpdate() {
   if (!ui || CurrentTime == 0.0f) return;
   const int t = static_cast<int>(std::ceil(CurrentTime));
   ui->timeText.shown = true;
-  ui->timeText.text = platform::Format("{0:00}:{1:00}", (t / 60) % 60, t % 60);
+  // Unless someone else wrote the text since, it already says what formatting would write.
+  if (t == shownSeconds_ && ui->timeText.text == shownText_) return;
+  shownText_ = platform::Format("{0:00}:{1:00}", (t / 60) % 60, t % 60);
+  shownSeconds_ = t;
+  ui->timeText.text = shownText_;
 }
 
 // --- ending ---

@@ -100,6 +100,10 @@ class zt_MatchTimeManager : public zt_NetworkHelper, public zt_ManagedUpdate, pu
   // The start of the round that ended last here: a follower that still holds it at the restart has
   // not heard of the master's new one yet.
   double finishedRoundStart_ = 0.0;
+  // The clock text last written, with its whole seconds: it changes once a second, and formatting
+  // it every frame cost more than the rest of the frame's clock work.
+  int shownSeconds_ = -1;
+  std::string shownText_;
   std::optional<zt_MatchResult> result_;
   bool resultApplied_ = false;
 };

@@ -76,6 +76,7 @@ class Component {
   bool destroyed_ = false;
   bool typeCached_ = false;    // kept by one of the scene's searches by type
   std::uint64_t serial_ = 0;  // the scene's count of components when this one joined it
+  std::size_t sceneIndex_ = 0;  // its place in the scene's list of all components, kept by compaction
   Lifetime lifetime_;
 };
 

@@ -9,10 +9,6 @@
 namespace platform {
 namespace {
 
-// The ambient device of the running thread. It holds no game state itself: it only says which
-// device's state the code that runs now belongs to.
-thread_local Device* g_current = nullptr;
-
 std::filesystem::path DefaultDataDir() {
   if (const char* env = std::getenv("ZT_DATA_DIR"); env && *env) return env;
   return "data";
@@ -20,15 +16,7 @@ std::filesystem::path DefaultDataDir() {
 
 }  // namespace
 
-Device& Device::Current() {
-  if (!g_current) throw std::logic_error("game code ran outside of any device scope");
-  return *g_current;
-}
-
-Device* Device::TryCurrent() { return g_current; }
-
-Device::Scope::Scope(Device& device) : previous_(g_current) { g_current = &device; }
-Device::Scope::~Scope() { g_current = previous_; }
+void Device::NoCurrentDevice() { throw std::logic_error("game code ran outside of any device scope"); }
 
 Device::Device(DeviceOptions options)
     : name_(std::move(options.name)),
@@ -46,13 +34,24 @@ Device::Device(DeviceOptions options)
 Device::~Device() {
   Scope scope(*this);
   scene_.reset();
+  services_.clear();
   while (!slots_.empty()) slots_.pop_back();
   bindings_.Clear();
 }
 
-void Device::ForEachService(void (DeviceService::*hook)()) {
+void* Device::SearchSlot(const std::type_info& type, std::size_t key) {
   for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (DeviceService* s = slots_[i].hooks) (s->*hook)();
+    if (slots_[i].type == std::type_index(type)) {
+      if (key >= slotByKey_.size()) slotByKey_.resize(key + 1, 0);
+      slotByKey_[key] = i + 1;
+      return slots_[i].ptr.get();
+    }
+  return nullptr;
+}
+
+void Device::ForEachService(void (DeviceService::*hook)()) {
+  // By index: a service installed during the pass takes part in it, as it is last.
+  for (std::size_t i = 0; i < services_.size(); ++i) (services_[i]->*hook)();
 }
 
 // One frame, in this order:
@@ -102,8 +101,7 @@ void Device::Tick(double dt) {
     time_.deltaTime = time_.fixedDeltaTime;
     scene_->RunStarts();
     scene_->RunFixedUpdate();
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (DeviceService* s = slots_[i].hooks) s->PhysicsStep(Time::kFixedDeltaTime);
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->PhysicsStep(Time::kFixedDeltaTime);
     scheduler_.Run(Scheduler::Phase::PhysicsStep);
     time_.inFixedStep = false;
     time_.deltaTime = static_cast<float>(scaled);

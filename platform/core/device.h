@@ -45,13 +45,17 @@ class Device {
 
   // The device whose code is running now. Calling it outside any device scope is a programming
   // error and throws std::logic_error.
-  static Device& Current();
-  static Device* TryCurrent();
+  static Device& Current() {
+    if (!current_) [[unlikely]]
+      NoCurrentDevice();
+    return *current_;
+  }
+  static Device* TryCurrent() { return current_; }
 
   class Scope {
    public:
-    explicit Scope(Device& device);
-    ~Scope();
+    explicit Scope(Device& device) : previous_(current_) { current_ = &device; }
+    ~Scope() { current_ = previous_; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -93,9 +97,9 @@ class Device {
   // device in reverse order of creation.
   template <typename T>
   T& State() {
-    if (void* found = FindSlot(typeid(T), TypeKey<Device, T>())) return *static_cast<T*>(found);
-    AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
-    return *static_cast<T*>(slots_.back().ptr.get());
+    if (void* found = FindSlot(typeid(T), TypeKey<Device, T>())) [[likely]]
+      return *static_cast<T*>(found);
+    return MakeState<T>();
   }
 
   // Services take part in the frame in the order installed.
@@ -105,6 +109,7 @@ class Device {
     DeviceService* hooks = nullptr;
     if constexpr (std::is_base_of_v<DeviceService, T>) hooks = service.get();
     AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); }), hooks});
+    if (hooks) services_.push_back(hooks);
     return ref;
   }
   template <typename T>
@@ -136,6 +141,11 @@ class Device {
   }
 
  private:
+  // The ambient device of the running thread. It holds no game state itself: it only says which
+  // device's state the code that runs now belongs to. Read inline: game code asks for it all the time.
+  static inline thread_local constinit Device* current_ = nullptr;
+  [[noreturn]] static void NoCurrentDevice();
+
   struct Slot {
     std::type_index type;
     std::shared_ptr<void> ptr;
@@ -146,18 +156,21 @@ class Device {
   // number each type draws once per process (TypeKey), so a look-up is an index; the first slot
   // of a type is the one found.
   void* FindSlot(const std::type_info& type, std::size_t key) {
-    if (key < slotByKey_.size()) {
-      // While the device goes, slots go from the back: an index past the end is a slot gone.
-      if (const std::size_t at = slotByKey_[key]; at > 0 && at <= slots_.size() && slots_[at - 1].type == std::type_index(type))
-        return slots_[at - 1].ptr.get();
+    if (key < slotByKey_.size()) [[likely]] {
+      // While the device goes, slots go from the back: an index past the end is a slot gone (and
+      // 0, "unknown", wraps past every end).
+      if (const std::size_t at = slotByKey_[key] - 1; at < slots_.size() && slots_[at].type == std::type_index(type)) [[likely]]
+        return slots_[at].ptr.get();
     }
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].type == std::type_index(type)) {
-        if (key >= slotByKey_.size()) slotByKey_.resize(key + 1, 0);
-        slotByKey_[key] = i + 1;
-        return slots_[i].ptr.get();
-      }
-    return nullptr;
+    return SearchSlot(type, key);
+  }
+  // The rest of the look-up stays out of the callers, which are many and hot: inlined, its loop
+  // made every look-up save and restore registers it never needed.
+  void* SearchSlot(const std::type_info& type, std::size_t key);
+  template <typename T>
+  [[gnu::noinline]] T& MakeState() {
+    AddSlot(Slot{std::type_index(typeid(T)), std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); }), nullptr});
+    return *static_cast<T*>(slots_.back().ptr.get());
   }
   void AddSlot(Slot slot) { slots_.push_back(std::move(slot)); }
   void DoPendingSceneLoad();
@@ -174,6 +187,9 @@ class Device {
   SceneRegistry scenes_;
   Bindings bindings_;
   std::vector<Slot> slots_;
+  // The slots that take part in the frame, in slot order: most slots are the game's state, and the
+  // frame's passes over the services need not walk past them.
+  std::vector<DeviceService*> services_;
   std::vector<std::size_t> slotByKey_;  // by TypeKey: 1 + the index where the type was found, 0 unknown
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;

@@ -6,11 +6,10 @@
 
 namespace platform {
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), device_(&scene.device()), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
-Device& GameObject::device() const { return scene_->device(); }
 
 bool GameObject::IsGone(const Component& c) { return c.destroyed_; }
 

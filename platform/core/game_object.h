@@ -38,7 +38,7 @@ class GameObject {
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
   Scene& scene() const { return *scene_; }
-  Device& device() const;
+  Device& device() const { return *device_; }
   Lifetime& lifetime() { return lifetime_; }
 
   bool activeSelf() const { return activeSelf_; }
@@ -138,6 +138,7 @@ class GameObject {
   void RefreshActive();
 
   Scene* scene_;
+  Device* device_;  // the scene's, kept at hand: components ask for it all the time
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;

@@ -193,7 +193,12 @@ void Scene::DestroyComponentNow(Component& c) {
     auto it = std::find(list.begin(), list.end(), &c);
     if (it != list.end()) *it = nullptr;
   };
-  forget(components_);
+  // The list of all components is long; where this one stands in it is known.
+  if (c.sceneIndex_ < components_.size() && components_[c.sceneIndex_] == &c) {
+    components_[c.sceneIndex_] = nullptr;
+  } else {
+    forget(components_);
+  }
   ForgetFoundByType(c);
   if (c.passes_ & kUpdatePass) forget(updating_);
   if (c.passes_ & kFixedUpdatePass) forget(fixedUpdating_);
@@ -216,7 +221,11 @@ void Scene::DestroyNow(GameObject& object) {
   }
   std::vector<const GameObject*> doomed(subtree.begin(), subtree.end());
   std::sort(doomed.begin(), doomed.end());
-  std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return std::binary_search(doomed.begin(), doomed.end(), o.get()); });
+  // Every doomed object is marked pending: the search is needed only for the few marked objects
+  // that wait for a later destruction.
+  std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
+    return o->destroyPending_ && std::binary_search(doomed.begin(), doomed.end(), o.get());
+  });
 }
 
 void Scene::ProcessDestroyed() {
@@ -253,6 +262,7 @@ void Scene::UnloadForSceneChange(std::string nextSceneName) {
 void Scene::Compact() {
   if (!needsCompaction_) return;
   std::erase(components_, nullptr);
+  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->sceneIndex_ = i;
   std::erase(updating_, nullptr);
   std::erase(fixedUpdating_, nullptr);
   std::erase(lateUpdating_, nullptr);

@@ -104,6 +104,7 @@ class Scene {
 
   void Register(Component* c) {
     c->serial_ = ++lastSerial_;
+    c->sceneIndex_ = components_.size();
     components_.push_back(c);
     if (c->passes_ & kUpdatePass) updating_.push_back(c);
     if (c->passes_ & kFixedUpdatePass) fixedUpdating_.push_back(c);

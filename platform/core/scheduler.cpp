@@ -44,12 +44,14 @@ void Scheduler::Finish(SeqEntry& e) {
   e.handle.destroy();
   e.handle = {};
   e.stopped = true;
+  compactDue_ = true;
 }
 
 void Scheduler::Stop(SequenceHandle handle) {
   for (auto& e : sequences_) {
     if (e->id != handle.id || e->stopped) continue;
     e->stopped = true;
+    compactDue_ = true;
     if (!e->running) Finish(*e);
   }
 }
@@ -58,6 +60,7 @@ void Scheduler::StopAll(const Component* owner) {
   for (auto& e : sequences_) {
     if (e->ownerKey != owner || e->stopped) continue;
     e->stopped = true;
+    compactDue_ = true;
     if (!e->running) Finish(*e);
   }
 }
@@ -136,17 +139,26 @@ CallHandle Scheduler::Schedule(Component* owner, std::string name, std::function
 
 void Scheduler::Cancel(CallHandle handle) {
   for (auto& c : calls_)
-    if (c->id == handle.id) c->cancelled = true;
+    if (c->id == handle.id) {
+      c->cancelled = true;
+      compactDue_ = true;
+    }
 }
 
 void Scheduler::CancelAll(const Component* owner) {
   for (auto& c : calls_)
-    if (c->ownerKey == owner) c->cancelled = true;
+    if (c->ownerKey == owner) {
+      c->cancelled = true;
+      compactDue_ = true;
+    }
 }
 
 void Scheduler::CancelNamed(const Component* owner, const std::string& name) {
   for (auto& c : calls_)
-    if (c->ownerKey == owner && c->name == name) c->cancelled = true;
+    if (c->ownerKey == owner && c->name == name) {
+      c->cancelled = true;
+      compactDue_ = true;
+    }
 }
 
 bool Scheduler::IsScheduled(const Component* owner, const std::string& name) const {
@@ -165,12 +177,15 @@ void Scheduler::RunCalls() {
     while (!c.cancelled && time_.time >= c.due - 1e-9) {
       if (c.owned && !c.owner) {
         c.cancelled = true;
+        compactDue_ = true;
         break;
       }
       if (c.every > 0.0)
         c.due += c.every;
-      else
+      else {
         c.cancelled = true;
+        compactDue_ = true;
+      }
       auto fn = c.fn;  // the call may cancel itself, which must not destroy the function it runs
       fn();
     }
@@ -180,6 +195,8 @@ void Scheduler::RunCalls() {
 }
 
 void Scheduler::Compact() {
+  if (!compactDue_) return;
+  compactDue_ = false;
   std::erase_if(sequences_, [](const auto& e) { return e->stopped && !e->running && !e->handle; });
   std::erase_if(calls_, [](const auto& c) { return c->cancelled; });
 }

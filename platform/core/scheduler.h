@@ -90,6 +90,9 @@ class Scheduler {
   std::uint64_t nextId_ = 1;
   std::uint64_t phaseCounter_ = 0;
   int depth_ = 0;  // nested Run/RunCalls: compaction waits for the outermost
+  // Set when an entry stops or is cancelled: most frames end none, and their compaction would only
+  // walk both lists to find nothing to remove.
+  bool compactDue_ = false;
 };
 
 }  // namespace platform

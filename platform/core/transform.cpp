@@ -132,22 +132,28 @@ void Transform::SetRotation(const Quat& world) {
   ChangeLocal(localRotation_, glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world));
 }
 
-Vec3 Transform::TransformPoint(const Vec3& local) const {
-  const glm::mat4& m = WorldMatrix();
+namespace {
+
+// glm's matrix times (p, 1), lane for lane.
+Vec3 ApplyToPoint(const glm::mat4& m, const Vec3& p) {
 #if defined(__SSE2__)
   // glm: (m0 * x + m1 * y) + (m2 * z + m3 * 1).
-  const __m128 a = _mm_add_ps(_mm_mul_ps(Load(m[0]), _mm_set1_ps(local.x)), _mm_mul_ps(Load(m[1]), _mm_set1_ps(local.y)));
+  const __m128 a = _mm_add_ps(_mm_mul_ps(Load(m[0]), _mm_set1_ps(p.x)), _mm_mul_ps(Load(m[1]), _mm_set1_ps(p.y)));
   // m3 * 1 is m3 exactly.
-  const __m128 b = _mm_add_ps(_mm_mul_ps(Load(m[2]), _mm_set1_ps(local.z)), Load(m[3]));
+  const __m128 b = _mm_add_ps(_mm_mul_ps(Load(m[2]), _mm_set1_ps(p.z)), Load(m[3]));
   alignas(16) float r[4];
   _mm_store_ps(r, _mm_add_ps(a, b));
   return Vec3(r[0], r[1], r[2]);
 #else
-  return Vec3(m * glm::vec4(local, 1.f));
+  return Vec3(m * glm::vec4(p, 1.f));
 #endif
 }
 
-Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(InverseWorldMatrix() * glm::vec4(world, 1.f)); }
+}  // namespace
+
+Vec3 Transform::TransformPoint(const Vec3& local) const { return ApplyToPoint(WorldMatrix(), local); }
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return ApplyToPoint(InverseWorldMatrix(), world); }
 
 Transform& Transform::root() {
   Transform* t = this;

@@ -363,6 +363,7 @@ int NetworkClient::InstantiateImpl(const std::string& templateName, glm::vec3 po
     return 0;
   }
   views_[viewId] = ViewRecord{viewId, scene ? 0 : room_->localActor, room_->localActor, templateName};
+  ++controlChanges_;
   return viewId;
 }
 

@@ -140,6 +140,9 @@ class NetworkClient {
   // Who acts for the view: the owner while in the room, otherwise the master client.
   int ControllerOf(int viewId) const;
   bool IsMine(int viewId) const;
+  // Counts the changes of what decides who controls a view (the views and their owners, the
+  // room's players and master): an answer of IsMine stays right while the count stays the same.
+  std::uint64_t ControlChanges() const { return controlChanges_; }
   const ViewRecord* FindView(int viewId) const;
   const std::map<int, ViewRecord>& Views() const { return views_; }
 
@@ -236,6 +239,7 @@ class NetworkClient {
   std::shared_ptr<RoomCache> room_;
   std::map<std::string, RoomInfo> roomList_;
   std::map<int, ViewRecord> views_;
+  std::uint64_t controlChanges_ = 1;
   int nextViewSerial_ = 1;
   // Ids of destroyed views of this client's block that the service has let go, oldest first; used
   // once the fresh ones run out.

@@ -108,6 +108,7 @@ void NetworkClient::ResetRoom() {
   }
   room_.reset();
   views_.clear();
+  ++controlChanges_;
   freeViewIds_.clear();
 }
 

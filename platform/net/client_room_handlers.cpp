@@ -20,6 +20,7 @@ void NetworkClient::HandleJoinedRoom(const JoinedRoomMessage& m) {
   }
   room_ = std::move(room);
   views_.clear();
+  ++controlChanges_;
   nextViewSerial_ = 1;
   freeViewIds_.clear();
   roomList_.clear();
@@ -54,6 +55,7 @@ void NetworkClient::HandleLeftRoom() {
 void NetworkClient::HandlePlayerEntered(const PlayerEnteredMessage& m) {
   auto record = std::make_shared<PlayerRecord>(m.player);
   room_->players[record->actorNumber] = record;
+  ++controlChanges_;
   const Player player(record, room_);
   Notify([&](NetworkCallbacks& l) { l.OnPlayerEnteredRoom(player); });
 }
@@ -67,6 +69,7 @@ void NetworkClient::HandlePlayerLeft(const PlayerLeftMessage& m) {
   }
   const int oldMaster = room_->masterActor;
   room_->masterActor = m.newMaster;
+  ++controlChanges_;
   // A callback may leave the room: what follows still reads the room this message was about.
   auto room = room_;
   if (record) {

@@ -13,11 +13,13 @@ void NetworkClient::HandleEventRaised(const EventData& event) {
 
 void NetworkClient::HandleInstantiated(const InstantiateInfo& info) {
   views_[info.viewId] = ViewRecord{info.viewId, info.ownerActor, info.creatorActor, info.templateName};
+  ++controlChanges_;
   if (info.creatorActor != room_->localActor) Notify([&info](NetworkCallbacks& l) { l.OnInstantiate(info); });
 }
 
 void NetworkClient::HandleDestroyed(const DestroyInfo& info) {
   views_.erase(info.viewId);
+  ++controlChanges_;
   Notify([&info](NetworkCallbacks& l) { l.OnDestroy(info); });
 }
 
@@ -36,6 +38,7 @@ void NetworkClient::HandleOperationRefused(const OperationRefusedMessage& m) {
     auto it = views_.find(m.viewId);
     if (it != views_.end() && it->second.creatorActor == room_->localActor) {
       views_.erase(it);
+      ++controlChanges_;
       const DestroyInfo info{m.viewId, 0};
       Notify([&info](NetworkCallbacks& l) { l.OnDestroy(info); });
     }

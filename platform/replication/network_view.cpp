@@ -37,7 +37,14 @@ bool NetworkView::isMine() const {
   NetworkBridge* bridge = BridgeOf(*this);
   // Offline, everything on the device is its own.
   if (!bridge || !bridge->client().InRoom()) return true;
-  return bridge->client().IsMine(viewId_);
+  const net::NetworkClient& client = bridge->client();
+  if (mineClient_ != &client || mineAt_ != client.ControlChanges() || mineViewId_ != viewId_) {
+    mine_ = client.IsMine(viewId_);
+    mineClient_ = &client;
+    mineAt_ = client.ControlChanges();
+    mineViewId_ = viewId_;
+  }
+  return mine_;
 }
 
 bool NetworkView::Sent(std::string_view method, bool sent) {

@@ -16,6 +16,9 @@
 #include "platform/replication/network_stream.h"
 
 namespace platform {
+namespace net {
+class NetworkClient;
+}  // namespace net
 
 struct RpcInfo {
   net::Player sender;    // the service says who sent it; invalid when that player has gone
@@ -102,6 +105,12 @@ class NetworkView : public Component {
   std::vector<Observed> observed_;
   int viewId_ = 0;
   net::Value instantiationData_;
+  // The last answer of isMine, asked many times a frame, with what it was asked of: it holds while
+  // the client counts no change of control.
+  mutable const net::NetworkClient* mineClient_ = nullptr;
+  mutable std::uint64_t mineAt_ = 0;
+  mutable int mineViewId_ = 0;
+  mutable bool mine_ = false;
 };
 
 }  // namespace platform

@@ -395,5 +395,25 @@ TEST(TimerDisplay, RemainingTimeIsShownInWholeSecondsRoundedUp) {
   });
 }
 
+TEST(TimerDisplay, TheClockTextIsWrittenAgainWithinTheSameSecondWhenSomeoneElseChangedIt) {
+  platform::Device device = ShippedDevice();
+  device.Run([&] {
+    auto& ui = device.scene().CreateObject("UI").AddComponent<zt_UIReferences>();
+    auto& object = device.scene().CreateObject("Clock");
+    object.AddComponent<platform::NetworkView>();
+    auto& clock = object.AddComponent<zt_MatchTimeManager>();
+    clock.CurrentTime = 59.9f;
+    clock.OnUpdate();
+    EXPECT_EQ(ui.timeText.text, "01:00");
+    ui.timeText.text = "paused";
+    clock.CurrentTime = 59.5f;  // the same whole second
+    clock.OnUpdate();
+    EXPECT_EQ(ui.timeText.text, "01:00");
+    clock.CurrentTime = 58.5f;
+    clock.OnUpdate();
+    EXPECT_EQ(ui.timeText.text, "00:59");
+  });
+}
+
 }  // namespace
 }  // namespace match_test

@@ -211,6 +211,38 @@ TEST_F(ReplicationTest, ABufferedMasterCallStillCountsForANewcomerAfterThatMaste
   EXPECT_EQ(MoverOn(c)->calls, (std::vector<std::string>{"round 5"}));
 }
 
+TEST_F(ReplicationTest, ControlOfARoomObjectPassesToTheNewMasterAtOnce) {
+  Device& a = AddPlayer("a");
+  Device& b = AddPlayer("b");
+  sim.RunUntil([&] { return sim.client(a).IsConnectedAndReady() && sim.client(b).IsConnectedAndReady(); }, 5.0);
+  Join(a, true);
+  Join(b, false);
+  ASSERT_NE(a.Run([&] { return NetworkBridge::Current().InstantiateSceneObject("Mover", Vec3(0), Identity()); }), nullptr);
+  ASSERT_TRUE(sim.RunUntil([&] { return MoverOn(b) != nullptr; }, 2.0));
+  NetworkView* copy = MoverOn(b)->GetComponent<NetworkView>();
+  // Asked again and again before the change, as game code asks every frame.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(b.Run([&] { return copy->isMine(); }));
+  sim.client(a).LeaveRoom();
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client(b).IsMasterClient(); }, 2.0));
+  EXPECT_TRUE(b.Run([&] { return copy->isMine(); }));
+}
+
+TEST_F(ReplicationTest, AViewGivenAnotherIdIsControlledByThatIdsOwner) {
+  Device& a = AddPlayer("a");
+  Device& b = AddPlayer("b");
+  sim.RunUntil([&] { return sim.client(a).IsConnectedAndReady() && sim.client(b).IsConnectedAndReady(); }, 5.0);
+  Join(a, true);
+  Join(b, false);
+  const int actorA = sim.client(a).LocalActorNumber();
+  b.Run([&] {
+    auto& view = b.scene().CreateObject("by hand").AddComponent<NetworkView>();
+    view.SetViewId(sim.client(b).AllocateViewId());
+    EXPECT_TRUE(view.isMine());
+    view.SetViewId(actorA * net::kViewsPerActor + 7);
+    EXPECT_FALSE(view.isMine());
+  });
+}
+
 // A scripted run with weather: two players, objects, calls and streams.
 std::string TrafficOfScriptedRun(std::uint64_t seed) {
   Simulation sim{SimulationOptions{.seed = seed, .weather = {.latency = 0.04, .jitter = 0.03, .loss = 0.1}}};
