@@ -1,70 +1,11 @@
 #include "platform/web/http_client.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <stdexcept>
-#include <string>
 
 namespace platform {
-
-namespace {
-
-// libcurl is opened with the first client, not when the process starts: most runs (a headless
-// match) never talk HTTP, and binding libcurl and the thirty libraries it needs cost every start
-// millions of instructions.
-struct Curl {
-  decltype(&curl_easy_cleanup) easy_cleanup;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_multi_add_handle) multi_add_handle;
-  decltype(&curl_multi_cleanup) multi_cleanup;
-  decltype(&curl_multi_info_read) multi_info_read;
-  decltype(&curl_multi_init) multi_init;
-  decltype(&curl_multi_perform) multi_perform;
-  decltype(&curl_multi_poll) multi_poll;
-  decltype(&curl_multi_remove_handle) multi_remove_handle;
-  decltype(&curl_slist_append) slist_append;
-  decltype(&curl_slist_free_all) slist_free_all;
-};
-
-template <typename F>
-void Bind(void* library, F& fn, const char* name) {
-  fn = reinterpret_cast<F>(dlsym(library, name));
-  if (fn == nullptr) throw std::runtime_error(std::string("libcurl has no ") + name);
-}
-
-Curl Open() {
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) throw std::runtime_error(std::string("cannot load libcurl: ") + dlerror());
-  Curl c;
-  Bind(library, c.easy_cleanup, "curl_easy_cleanup");
-  Bind(library, c.easy_getinfo, "curl_easy_getinfo");
-  Bind(library, c.easy_init, "curl_easy_init");
-  Bind(library, c.easy_setopt, "curl_easy_setopt");
-  Bind(library, c.easy_strerror, "curl_easy_strerror");
-  Bind(library, c.multi_add_handle, "curl_multi_add_handle");
-  Bind(library, c.multi_cleanup, "curl_multi_cleanup");
-  Bind(library, c.multi_info_read, "curl_multi_info_read");
-  Bind(library, c.multi_init, "curl_multi_init");
-  Bind(library, c.multi_perform, "curl_multi_perform");
-  Bind(library, c.multi_poll, "curl_multi_poll");
-  Bind(library, c.multi_remove_handle, "curl_multi_remove_handle");
-  Bind(library, c.slist_append, "curl_slist_append");
-  Bind(library, c.slist_free_all, "curl_slist_free_all");
-  return c;
-}
-
-// Opened once per process and kept; a failed opening is tried again by the next client.
-const Curl& Lib() {
-  static const Curl curl = Open();
-  return curl;
-}
-
-}  // namespace
 
 struct HttpClient::Transfer {
   HttpRequestId id = 0;
@@ -77,8 +18,8 @@ struct HttpClient::Transfer {
   curl_slist* headers = nullptr;
 
   ~Transfer() {
-    if (easy != nullptr) Lib().easy_cleanup(easy);
-    Lib().slist_free_all(headers);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
   }
 };
 
@@ -111,14 +52,14 @@ std::string Escape(const std::string& text) {
 }  // namespace
 
 HttpClient::HttpClient(HttpClientOptions options) : options_(options) {
-  multi_ = Lib().multi_init();
+  multi_ = curl_multi_init();
   if (multi_ == nullptr) throw std::runtime_error("libcurl cannot create a transfer set");
 }
 
 HttpClient::~HttpClient() {
-  for (auto& transfer : transfers_) Lib().multi_remove_handle(Multi(multi_), transfer->easy);
+  for (auto& transfer : transfers_) curl_multi_remove_handle(Multi(multi_), transfer->easy);
   transfers_.clear();
-  Lib().multi_cleanup(Multi(multi_));
+  curl_multi_cleanup(Multi(multi_));
 }
 
 std::string HttpClient::EncodeForm(const HttpForm& fields) {
@@ -137,14 +78,14 @@ HttpRequestId HttpClient::PostForm(const std::string& url, const HttpForm& field
   transfer->url = url;
   transfer->body_out = EncodeForm(fields);
   transfer->done = std::move(done);
-  transfer->easy = Lib().easy_init();
+  transfer->easy = curl_easy_init();
   if (transfer->easy == nullptr) throw std::runtime_error("libcurl cannot create a transfer");
-  Lib().easy_setopt(transfer->easy, CURLOPT_POST, 1L);
-  Lib().easy_setopt(transfer->easy, CURLOPT_POSTFIELDS, transfer->body_out.c_str());
-  Lib().easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body_out.size()));
+  curl_easy_setopt(transfer->easy, CURLOPT_POST, 1L);
+  curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDS, transfer->body_out.c_str());
+  curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body_out.size()));
   // libcurl would otherwise wait for "100 Continue" before sending a larger form.
-  transfer->headers = Lib().slist_append(nullptr, "Expect:");
-  Lib().easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, transfer->headers);
+  transfer->headers = curl_slist_append(nullptr, "Expect:");
+  curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, transfer->headers);
   return Start(std::move(transfer), timeout);
 }
 
@@ -152,9 +93,9 @@ HttpRequestId HttpClient::Get(const std::string& url, HttpCallback done, std::ch
   auto transfer = std::make_unique<Transfer>();
   transfer->url = url;
   transfer->done = std::move(done);
-  transfer->easy = Lib().easy_init();
+  transfer->easy = curl_easy_init();
   if (transfer->easy == nullptr) throw std::runtime_error("libcurl cannot create a transfer");
-  Lib().easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(transfer->easy, CURLOPT_HTTPGET, 1L);
   return Start(std::move(transfer), timeout);
 }
 
@@ -162,17 +103,17 @@ HttpRequestId HttpClient::Start(std::unique_ptr<Transfer> transfer, std::chrono:
   CURL* easy = transfer->easy;
   transfer->id = next_id_++;
   if (timeout <= std::chrono::milliseconds::zero()) timeout = options_.default_timeout;
-  Lib().easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-  Lib().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-  Lib().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body_in);
-  Lib().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-  Lib().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  Lib().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  Lib().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body_in);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   // Loopback never goes through a proxy named in the environment.
-  Lib().easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  Lib().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  if (Lib().multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
     throw std::runtime_error("libcurl cannot start a transfer to " + transfer->url);
   }
   const HttpRequestId id = transfer->id;
@@ -183,7 +124,7 @@ HttpRequestId HttpClient::Start(std::unique_ptr<Transfer> transfer, std::chrono:
 bool HttpClient::Cancel(HttpRequestId id) {
   auto it = std::find_if(transfers_.begin(), transfers_.end(), [id](const auto& t) { return t->id == id; });
   if (it == transfers_.end()) return false;
-  Lib().multi_remove_handle(Multi(multi_), (*it)->easy);
+  curl_multi_remove_handle(Multi(multi_), (*it)->easy);
   transfers_.erase(it);
   return true;
 }
@@ -191,25 +132,25 @@ bool HttpClient::Cancel(HttpRequestId id) {
 void HttpClient::Poll() {
   if (transfers_.empty()) return;
   int running = 0;
-  Lib().multi_perform(Multi(multi_), &running);
+  curl_multi_perform(Multi(multi_), &running);
 
   // Results are gathered first and their callbacks run afterwards, so that a callback that
   // starts or cancels requests does not disturb the walk over libcurl's messages.
   std::vector<std::pair<std::unique_ptr<Transfer>, HttpResult>> finished;
   int queued = 0;
-  while (CURLMsg* message = Lib().multi_info_read(Multi(multi_), &queued)) {
+  while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     Transfer* raw = nullptr;
-    Lib().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
     const CURLcode code = message->data.result;
-    Lib().multi_remove_handle(Multi(multi_), message->easy_handle);
+    curl_multi_remove_handle(Multi(multi_), message->easy_handle);
     auto it = std::find_if(transfers_.begin(), transfers_.end(), [raw](const auto& t) { return t.get() == raw; });
     if (it == transfers_.end()) continue;
     HttpResult result;
-    Lib().easy_getinfo(raw->easy, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_easy_getinfo(raw->easy, CURLINFO_RESPONSE_CODE, &result.status);
     if (code != CURLE_OK) {
       result.network_error = true;
-      result.error = raw->error[0] != '\0' ? raw->error : Lib().easy_strerror(code);
+      result.error = raw->error[0] != '\0' ? raw->error : curl_easy_strerror(code);
     } else if (result.status >= 400) {
       result.http_error = true;
       result.error = "HTTP/1.1 " + std::to_string(result.status);
@@ -225,7 +166,7 @@ void HttpClient::Poll() {
 
 void HttpClient::WaitAndPoll(std::chrono::milliseconds limit) {
   if (!transfers_.empty()) {
-    Lib().multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(limit.count()), nullptr);
+    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(limit.count()), nullptr);
   }
   Poll();
 }
