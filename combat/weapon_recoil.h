@@ -22,15 +22,4 @@ class zt_Recoil : public zt_ManagedBehaviour, public zt_ManagedUpdate {
 
  private:
   platform::Ref<zt_GunManager> manager_;
-  // The last easing step with everything it was worked out from: a rig at rest (or held at full
-  // kick) takes the same step every frame, and its trigonometry need not be done again.
-  struct EaseStep {
-    bool known = false;
-    bool firing = false;
-    platform::Quat from{1.f, 0.f, 0.f, 0.f};
-    float inputs[5] = {};  // target, frame time, speed, rest yaw, rest roll
-    platform::Quat to{1.f, 0.f, 0.f, 0.f};
-    float recoil = 0.f;  // the kick left after a step while not firing
-  };
-  EaseStep last_;
 };
