@@ -376,6 +376,13 @@ TEST(MatchResultRecord, CrossesTheRoomUnchangedAndAnythingMalformedIsRefused) {
   }
 }
 
+// A round clock on a networked object of its own, drawing into the scene's interface.
+zt_MatchTimeManager& AddClock(platform::Device& device) {
+  auto& object = device.scene().CreateObject("Clock");
+  object.AddComponent<platform::NetworkView>();
+  return object.AddComponent<zt_MatchTimeManager>();
+}
+
 TEST(TimerDisplay, RemainingTimeIsShownInWholeSecondsRoundedUp) {
   struct Case {
     float seconds;
@@ -384,9 +391,7 @@ TEST(TimerDisplay, RemainingTimeIsShownInWholeSecondsRoundedUp) {
   platform::Device device = ShippedDevice();
   device.Run([&] {
     auto& ui = device.scene().CreateObject("UI").AddComponent<zt_UIReferences>();
-    auto& object = device.scene().CreateObject("Clock");
-    object.AddComponent<platform::NetworkView>();
-    auto& clock = object.AddComponent<zt_MatchTimeManager>();
+    auto& clock = AddClock(device);
     for (const Case& c : cases) {
       clock.CurrentTime = c.seconds;
       clock.OnUpdate();
@@ -399,9 +404,7 @@ TEST(TimerDisplay, TheClockTextIsWrittenAgainWithinTheSameSecondWhenSomeoneElseC
   platform::Device device = ShippedDevice();
   device.Run([&] {
     auto& ui = device.scene().CreateObject("UI").AddComponent<zt_UIReferences>();
-    auto& object = device.scene().CreateObject("Clock");
-    object.AddComponent<platform::NetworkView>();
-    auto& clock = object.AddComponent<zt_MatchTimeManager>();
+    auto& clock = AddClock(device);
     clock.CurrentTime = 59.9f;
     clock.OnUpdate();
     EXPECT_EQ(ui.timeText.text, "01:00");
